@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what building, testing and the demo need on a fresh Debian machine.
+set -euo pipefail
+packages=(g++ cmake make libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux xmp sox)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+fi

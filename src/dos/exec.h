@@ -1,0 +1,26 @@
+// Program runs, as DOS's EXEC: a program file named by its path, a command tail, wait.
+// The command is a DOS path (translated to its host path) or, if it begins with '/', a host
+// path used as it is; no search along PATH and no shell. The path is cut at 79 characters
+// and the tail at 126. The tail is split into arguments at blanks and tabs (double quotes
+// group, as a DOS C runtime reads its tail); an argument that is a full DOS path on a mapped
+// drive, or '@' followed by one, reaches the program as the host path (with its '@').
+// The child gets the terminal in its normal mode (full screen is left first) and the
+// program's working directory; while it runs the shell ignores SIGINT and SIGQUIT, and the
+// child has their default actions.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// Runs the program and waits. Returns its exit status, or -1 when it could not be started
+// (the run then ends at once, with no output and no second copy of the shell running).
+int RunProgram(std::string_view command, std::string_view tail);
+
+// The argument vector RunProgram would pass (after cutting, splitting and translation);
+// argv[0] is the host path of the program. Exposed for tests.
+std::vector<std::string> BuildArgv(std::string_view command, std::string_view tail);
+
+}  // namespace dos

@@ -1,0 +1,73 @@
+// Files on DOS paths: attributes, text files, erase, rename, remove directory, copy, move.
+// Every operation reports failure to its caller; nothing throws.
+//
+// Attributes as the host maps them: directory 0x10; read-only when the owner's write
+// permission is off (files only); hidden when the host name begins with '.'; archive on
+// every regular file; system never. Setting read-only changes the write permissions;
+// hidden, system and archive cannot be set on the host and are kept as they are. Devices,
+// pipes, sockets and broken links are files of size 0 and are never opened by a copy.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// Attribute byte of an existing entry; false when it does not exist. A trailing backslash
+// names a directory ("C:\" and "C:\MUSIC\" are directories).
+bool GetAttributes(std::string_view dosPath, uint8_t* attr);
+bool SetAttributes(std::string_view dosPath, uint8_t attr);
+bool GetFileSize(std::string_view dosPath, uint64_t* size);
+
+bool EraseFile(std::string_view dosPath);
+// Renames within a directory or moves within one host file system; fails when the new
+// name already exists.
+bool RenameEntry(std::string_view oldPath, std::string_view newPath);
+bool RemoveDir(std::string_view dosPath);  // only an empty directory
+
+// Copies a regular file's bytes (and permissions) to target: written under a temporary name
+// in the target directory and renamed into place once every byte is written and flushed, so
+// a failure leaves no partial target and never harms the source. Fails when the target
+// exists, or the source is not a regular file. When target's last name is the source's DOS
+// name, the new file keeps the source's host name (long names survive).
+bool CopyFile(std::string_view source, std::string_view target);
+// Renames on one host file system; otherwise copies as above and removes the source only
+// after the copy is complete. A failure leaves the source where and as it was.
+bool MoveFile(std::string_view source, std::string_view target);
+
+// Text files: reading ends a line at CR LF, CR or LF and stops at the first Ctrl-Z;
+// writing ends lines with CR LF.
+class TextReader {
+public:
+    TextReader() = default;
+    ~TextReader();
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+    bool Open(std::string_view dosPath);
+    // Next line without its end; false at the end of the file (or a Ctrl-Z).
+    bool ReadLine(std::string* line);
+    void Close();
+
+private:
+    FILE* file_ = nullptr;
+    bool ended_ = false;
+};
+
+class TextWriter {
+public:
+    TextWriter() = default;
+    ~TextWriter();
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+    bool Create(std::string_view dosPath);  // creates or empties
+    bool WriteLine(std::string_view line);  // line + CR LF
+    bool Close();                           // false when anything failed to be written
+
+private:
+    FILE* file_ = nullptr;
+    bool failed_ = false;
+};
+
+}  // namespace dos

@@ -1,0 +1,67 @@
+// Keyboard: terminal input decoded into PC key codes, as a PC keyboard reports them.
+// A KeyCode is two characters: class 'n' and the character of an ordinary key, or class
+// 's' and the scan code of a special key (F1-F10, cursor keys, Alt+letter, ...).
+// Non-ASCII input with a code page 437 character arrives as that character; other input is
+// dropped. Ctrl-C is the ordinary key 3: the break check is off.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace dos {
+
+struct KeyCode {
+    char Class = 'n';  // 'n' ordinary, 's' special
+    uint8_t Code = 0;  // character, or scan code
+
+    // Compares with a two-character literal such as "ny" or "s\x2D".
+    bool operator==(const char (&literal)[3]) const {
+        return Class == literal[0] && Code == static_cast<uint8_t>(literal[1]);
+    }
+    bool operator==(const KeyCode& other) const = default;
+};
+
+constexpr KeyCode Ordinary(uint8_t ch) { return KeyCode{'n', ch}; }
+constexpr KeyCode Special(uint8_t scan) { return KeyCode{'s', scan}; }
+
+// Scan codes of the special keys the shell knows.
+namespace scan {
+constexpr uint8_t F1 = 0x3B, F9 = 0x43, F10 = 0x44;
+constexpr uint8_t Up = 0x48, Down = 0x50, Left = 0x4B, Right = 0x4D;
+constexpr uint8_t Home = 0x47, End = 0x4F, PgUp = 0x49, PgDn = 0x51;
+constexpr uint8_t Insert = 0x52, Delete = 0x53;
+constexpr uint8_t AltX = 0x2D, AltT = 0x14, AltP = 0x19, AltD = 0x20, AltM = 0x32, AltC = 0x2E;
+}  // namespace scan
+
+// Scan code of Alt+letter (either case), 0 for anything else.
+uint8_t AltScanCode(char letter);
+
+// Decoding terminal bytes, a pure function. Given the bytes received so far:
+//   Complete: *key holds the key and *used the number of bytes it took;
+//   NotMine:  the first *used bytes form nothing the keyboard reports (dropped);
+//   NeedMore: a prefix of a longer sequence (a lone Esc, a partial escape sequence or UTF-8
+//             character); the caller waits briefly for more bytes and, if none come, calls
+//             again with final = true, which decides with what it has (a lone Esc is Esc).
+enum class DecodeResult { Complete, NotMine, NeedMore };
+DecodeResult DecodeKey(const uint8_t* bytes, size_t length, bool final, KeyCode* key, size_t* used);
+
+// Waits for one key (presents the screen first).
+KeyCode GetKey();
+// True when a key is waiting; never blocks (presents the screen first).
+bool KeyPressed();
+// Reads one raw character, waiting for it: an ordinary key's character, or for a special
+// key 0 first and its scan code on the next call, as DOS's direct console input does.
+uint8_t ReadRawChar();
+
+// Headless keyboard for tests: a queue of scripted keys. When the queue runs dry, GetKey and
+// ReadRawChar press Esc and Alt-X by turns a bounded number of times (so a shell under test
+// can always leave), record that it ran dry, and then abort the process.
+void PushKeys(std::initializer_list<KeyCode> keys);
+void PushKey(KeyCode key);
+void PushText(std::string_view ordinaryChars);  // each byte as an ordinary key
+void ClearKeys();
+size_t PendingKeys();
+bool KeyQueueRanDry();  // since the last ClearKeys()
+
+}  // namespace dos

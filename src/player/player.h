@@ -1,0 +1,30 @@
+// Player configurations and playing files: the active configuration (F1-F9), the list file
+// of tagged files and the three ways of running the player.
+#pragma once
+
+#include <string_view>
+
+#include "tools/shortstring.h"
+
+struct PlayerConfig {
+    ShortString<79> Command;    // path of the program to run
+    ShortString<79> Arguments;  // text that begins the command tail
+};
+
+extern PlayerConfig ConfigTable[9 + 1];  // entries 1..ConfigCount from the configuration file
+extern int ConfigCount;                  // 0..9
+extern int CurrentConfig;                // the active configuration, 1..9
+extern ShortString<1> ConfigNumberText;  // CurrentConfig as a digit
+extern ShortString<255> ListPath;        // ExeDir + ListFileName
+
+// The list file's DOS name: '$', three 0xFF, "$$", two 0xFF, ".lst".
+extern const char ListFileName[13];
+
+void ChooseConfig(int k);      // F1..F9
+void RedrawConfigDisplay();    // rows 23 and 24 after F1..F9
+
+void CollectTagged(bool writeList);
+void RunPlayer(std::string_view tail);
+void PlayEntry();         // P
+void PlayAllTagged();     // Alt-P
+void PlayTaggedInTurn();  // Ctrl-P

@@ -1,0 +1,10 @@
+#include "player/player.h"
+
+PlayerConfig ConfigTable[9 + 1];
+int ConfigCount;
+int CurrentConfig = 1;
+ShortString<1> ConfigNumberText = "1";
+ShortString<255> ListPath;
+
+// '$', three 0xFF, "$$", two 0xFF, ".lst"; the runtime shows 0xFF as U+00A0 on the host.
+const char ListFileName[13] = "$\xFF\xFF\xFF$$\xFF\xFF.lst";

@@ -1,0 +1,21 @@
+// The shell core: start-up, the key loop and its key table, the command line, the
+// configuration file, the main screen frame and the help screen.
+#pragma once
+
+// Runs the whole program: start-up, main loop, exit. Returns the exit code (always 0).
+int RunShell(int argc, char** argv);
+
+// The three stages RunShell goes through; tests drive them one by one. StartUp returns
+// false when start-up stopped (usage text, invalid directory, configuration file), after
+// printing its lines; the program then ends with exit code 0.
+bool StartUp(int argc, char** argv);
+void MainLoop();
+void ExitShell();
+
+void HandleKey();       // one turn of the main loop
+void ReadCommandLine();
+void ResolveStartDir();
+void ReadConfigFile();
+void DrawMainScreen();
+void ShowConfigLine();
+void ShowHelp();

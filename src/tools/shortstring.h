@@ -1,0 +1,107 @@
+// The shell's fixed-capacity string: it holds at most N characters, and storing a longer
+// value keeps its first N characters, so every truncation rule of the shell lives here.
+// Concatenation gives a ShortString<255>, the longest string the shell keeps.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+template <size_t N>
+class ShortString {
+public:
+    static constexpr size_t Capacity = N;
+
+    ShortString() = default;
+    ShortString(std::string_view s) { Assign(s); }
+    ShortString(const char* s) { Assign(std::string_view(s)); }
+    ShortString(const std::string& s) { Assign(std::string_view(s)); }
+    template <size_t M>
+    ShortString(const ShortString<M>& s) {
+        Assign(s.View());
+    }
+
+    void Assign(std::string_view s) {
+        length_ = s.size() < N ? s.size() : N;
+        std::memcpy(data_, s.data(), length_);
+        data_[length_] = '\0';
+    }
+
+    std::string_view View() const { return std::string_view(data_, length_); }
+    operator std::string_view() const { return View(); }
+    std::string Str() const { return std::string(View()); }
+    const char* CStr() const { return data_; }
+
+    size_t Length() const { return length_; }
+    bool Empty() const { return length_ == 0; }
+    // 0-based character access; the caller keeps i < Length().
+    char operator[](size_t i) const { return data_[i]; }
+    char& operator[](size_t i) { return data_[i]; }
+    // The last character, '\0' when empty.
+    char Last() const { return length_ ? data_[length_ - 1] : '\0'; }
+    bool EndsWith(char c) const { return length_ && data_[length_ - 1] == c; }
+    bool Contains(char c) const { return View().find(c) != std::string_view::npos; }
+
+    void Clear() { Assign({}); }
+    // Appends what fits; the rest is dropped.
+    void Append(char c) {
+        if (length_ < N) {
+            data_[length_++] = c;
+            data_[length_] = '\0';
+        }
+    }
+    void Append(std::string_view s) {
+        for (char c : s) Append(c);
+    }
+    void DeleteLast() {
+        if (length_) data_[--length_] = '\0';
+    }
+    void Truncate(size_t length) {
+        if (length < length_) {
+            length_ = length;
+            data_[length_] = '\0';
+        }
+    }
+
+    bool operator==(const ShortString& other) const { return View() == other.View(); }
+    bool operator==(std::string_view other) const { return View() == other; }
+    // Byte order: characters compare as unsigned codes, a prefix is smaller.
+    std::strong_ordering operator<=>(std::string_view other) const {
+        int c = View().compare(other);
+        return c < 0 ? std::strong_ordering::less
+                     : (c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal);
+    }
+
+private:
+    size_t length_ = 0;
+    char data_[N + 1] = {};
+};
+
+using ShortString255 = ShortString<255>;
+
+template <size_t N>
+ShortString<255> operator+(const ShortString<N>& a, std::string_view b) {
+    ShortString<255> r(a.View());
+    r.Append(b);
+    return r;
+}
+template <size_t N>
+ShortString<255> operator+(std::string_view a, const ShortString<N>& b) {
+    ShortString<255> r(a);
+    r.Append(b.View());
+    return r;
+}
+template <size_t N, size_t M>
+ShortString<255> operator+(const ShortString<N>& a, const ShortString<M>& b) {
+    ShortString<255> r(a.View());
+    r.Append(b.View());
+    return r;
+}
+template <size_t N>
+ShortString<255> operator+(const ShortString<N>& a, char c) {
+    ShortString<255> r(a.View());
+    r.Append(c);
+    return r;
+}

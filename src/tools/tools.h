@@ -1,0 +1,63 @@
+// The utility services every subsystem of the shell calls: screen, keyboard and file
+// services on the DOS-style runtime. Coordinates are 1-based columns and rows; colours are
+// text-mode colour numbers (foreground 0-15, background 0-7).
+//
+// Choices of ours: boxes use double lines; style 1 (a dialog or the frame opening) and
+// style 0 (panel boxes, dividers, redraws) end with the same cells. HoldNotice returns at the
+// first key, which it consumes, or after about two seconds. Save buffers are fixed objects.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "dos/console.h"
+#include "dos/keyboard.h"
+#include "tools/shortstring.h"
+
+using dos::KeyCode;
+
+// A screen save buffer: room for the whole screen, and whether it holds a saved rectangle.
+struct SaveBuffer {
+    bool InUse = false;
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    dos::Cell Cells[dos::ScreenColumns * dos::ScreenRows];
+};
+
+// Screen
+KeyCode GetKey();
+uint8_t CharAtCursor();  // the character at the text cursor
+void WriteAt(int x, int y, std::string_view s, int fore, int back);
+// Clears the columns strictly between x1 and x2 on row y and centres s in them.
+void WriteCentered(int x1, int y, int x2, std::string_view s, int fore, int back, int extra);
+// Frame with those corners, interior cleared; x1 == x2 draws a vertical line.
+void DrawBox(int x1, int y1, int x2, int y2, int fore, int back, int extra, int style);
+void SaveRegion(int x, int y, int width, int height, int word, SaveBuffer& buffer);
+void RestoreRegion(int x, int y, int width, int height, int word, SaveBuffer& buffer);
+// Releases a buffer without putting its rectangle back; an empty buffer is left alone.
+void DiscardRegion(SaveBuffer& buffer);
+void ClearScreen();
+void CursorOff();
+void CursorOn();
+void GotoXY(int x, int y);  // positions off the screen are ignored
+void HoldNotice();
+[[noreturn]] void FatalError(std::string_view message);
+
+// Files and drives
+bool FileExists(std::string_view path);
+bool DirExists(std::string_view path);  // paths ending in a backslash, roots included
+bool DiskHasRoom(char drive, std::string_view path);
+ShortString<26> ListDrives();
+ShortString<255> PathDirectory(std::string_view path);  // ends in a backslash
+ShortString<255> UpperStr(std::string_view s);          // a-z become A-Z
+char UpCase(char c);
+void GetFileFlags(std::string_view path, bool& readOnly, bool& hidden, bool& sysFile,
+                  bool& archive);
+void SetFileFlags(std::string_view path, bool readOnly, bool hidden, bool sysFile, bool archive);
+void ClearReadOnly(std::string_view path);
+// Dest then holds Source's data (MoveFile removes Source); false when the runtime reports
+// the operation failed, in which case the source is as it was and no target was made.
+bool CopyFile(std::string_view source, std::string_view dest);
+bool MoveFile(std::string_view source, std::string_view dest);
+bool EraseFile(std::string_view path);
+bool RenameFile(std::string_view oldPath, std::string_view newPath);
+bool RemoveDir(std::string_view path);

@@ -1,0 +1,177 @@
+#include "support/fixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "dos/drives.h"
+#include "shell/globals.h"
+#include "shell/shell.h"
+
+namespace fs = std::filesystem;
+
+namespace qtest {
+
+namespace {
+
+const char* const DriveVariables[] = {"QUORVEL_DRIVE_C", "QUORVEL_DRIVE_D", "QUORVEL_DRIVE_E",
+                                      "QUORVEL_FREE_C",  "QUORVEL_FREE_D",  "QUORVEL_FREE_E"};
+
+std::string Content(uint64_t size) {
+    std::string s(size, 'a');
+    for (uint64_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + i % 26);
+    return s;
+}
+
+}  // namespace
+
+void TempDrives::SetUp() {
+    char pattern[] = "/tmp/quorvel-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    for (const char* d : {"c", "d", "e"}) fs::create_directory(root_ + "/" + d);
+    for (const char* v : DriveVariables) unsetenv(v);
+    setenv("QUORVEL_DRIVE_C", Host("c").c_str(), 1);
+    setenv("QUORVEL_DRIVE_D", Host("d").c_str(), 1);
+    setenv("QUORVEL_DRIVE_E", Host("e").c_str(), 1);
+    setenv("QUORVEL_FREE_E", std::to_string(smallDriveBytes_).c_str(), 1);
+    dos::UseHeadlessPresenter();
+    dos::ClearKeys();
+    Remap();
+}
+
+void TempDrives::TearDown() {
+    std::error_code ec;
+    // Read-only files and directories must be made writable before they can go.
+    for (auto it = fs::recursive_directory_iterator(root_, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(root_, ec);
+    for (const char* v : DriveVariables) unsetenv(v);
+}
+
+std::string TempDrives::Host(std::string_view relative) const {
+    return root_ + "/" + std::string(relative);
+}
+
+void TempDrives::MakeTree(std::initializer_list<TreeItem> items) {
+    MakeTree(std::vector<TreeItem>(items));
+}
+
+void TempDrives::MakeTree(const std::vector<TreeItem>& items) {
+    for (const TreeItem& item : items) {
+        std::string path = Host(item.Path);
+        if (!item.Path.empty() && item.Path.back() == '/') {
+            fs::create_directories(path);
+            if (item.Flags & ReadOnly) chmod(path.c_str(), 0555);
+            continue;
+        }
+        fs::create_directories(fs::path(path).parent_path());
+        if (item.Flags & Fifo) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+        } else if (item.Flags & BrokenLink) {
+            ASSERT_EQ(symlink((path + ".missing-target").c_str(), path.c_str()), 0) << path;
+        } else {
+            std::ofstream(path, std::ios::binary) << Content(item.Size);
+            if (item.Flags & ReadOnly) chmod(path.c_str(), 0444);
+        }
+    }
+}
+
+bool TempDrives::HostExists(std::string_view relative) const {
+    struct stat st;
+    return lstat(Host(relative).c_str(), &st) == 0;
+}
+
+std::string TempDrives::ReadHostFile(std::string_view relative) const {
+    std::ifstream in(Host(relative), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void TempDrives::WriteHostFile(std::string_view relative, std::string_view content) const {
+    std::string path = Host(relative);
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+void TempDrives::Remap(const char* argv0) { dos::InitDrives(argv0 ? argv0 : "quorvel"); }
+
+std::string Row(int y) { return RowSpan(y, 1, dos::ScreenColumns); }
+
+std::string RowSpan(int y, int x1, int x2) {
+    std::string s;
+    for (int x = x1; x <= x2; ++x) s += static_cast<char>(dos::GetCell(x, y).Char);
+    return s;
+}
+
+std::string Trimmed(const std::string& s) {
+    size_t end = s.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+uint8_t CharAt(int x, int y) { return dos::GetCell(x, y).Char; }
+int ForeAt(int x, int y) { return dos::GetCell(x, y).Attr & 0x0F; }
+int BackAt(int x, int y) { return (dos::GetCell(x, y).Attr >> 4) & 0x07; }
+
+std::vector<dos::Cell> Snapshot() {
+    std::vector<dos::Cell> cells;
+    for (int y = 1; y <= dos::ScreenRows; ++y)
+        for (int x = 1; x <= dos::ScreenColumns; ++x) cells.push_back(dos::GetCell(x, y));
+    return cells;
+}
+
+bool SameScreen(const std::vector<dos::Cell>& a, const std::vector<dos::Cell>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].Char != b[i].Char || a[i].Attr != b[i].Attr) return false;
+    return true;
+}
+
+void ShellTest::SetUp() {
+    TempDrives::SetUp();
+    program_ = Host("c/QUORVEL/QUORVEL");
+    WriteHostFile("c/QUORVEL/QUORVEL", "");
+    WriteConfig("C:\\PLAYER\\PLAY.EXE /q\r\n");
+    InitGlobals();
+}
+
+void ShellTest::TearDown() {
+    EXPECT_FALSE(dos::KeyQueueRanDry()) << "a command waited for more keys than the test gave";
+    dos::ClearKeys();
+    TempDrives::TearDown();
+}
+
+void ShellTest::WriteConfig(std::string_view text) { WriteHostFile("c/QUORVEL/QUORVEL.CFG", text); }
+
+bool ShellTest::Start(std::initializer_list<const char*> args, std::string_view hostCwd) {
+    std::string cwd = Host(hostCwd);
+    EXPECT_EQ(chdir(cwd.c_str()), 0) << cwd;
+    Remap(program_.c_str());
+    std::vector<char*> argv;
+    argv.push_back(program_.data());
+    for (const char* a : args) argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
+    return StartUp(static_cast<int>(argv.size() - 1), argv.data());
+}
+
+void ShellTest::Press(std::initializer_list<dos::KeyCode> keys) {
+    dos::PushKeys(keys);
+    while (dos::PendingKeys() > 0 && !dos::KeyQueueRanDry()) HandleKey();
+    ASSERT_FALSE(dos::KeyQueueRanDry()) << "a command waited for more keys than the test gave";
+}
+
+void ShellTest::Type(std::string_view ordinaryChars) {
+    dos::PushText(ordinaryChars);
+    while (dos::PendingKeys() > 0 && !dos::KeyQueueRanDry()) HandleKey();
+    ASSERT_FALSE(dos::KeyQueueRanDry()) << "a command waited for more keys than the test gave";
+}
+
+}  // namespace qtest
