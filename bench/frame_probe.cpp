@@ -1,0 +1,122 @@
+// Runs a full-screen program on an 80 x 25 pseudo-terminal and prints whole-process figures:
+// the time from process start to its first complete frame (the end of the first burst of
+// output, once the program has gone quiet waiting for a key), the bytes it sends for each
+// key given, its peak resident memory, and for a program that ends by itself its run time.
+//
+//   frame_probe [--key NAME]... [--quit NAME] -- PROGRAM [ARG]...
+//   key names: down, up, pgdn, pgup, end, home, altx, q, enter
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::map<std::string, std::string> KeyBytes = {
+    {"down", "\x1b[B"}, {"up", "\x1b[A"},   {"pgdn", "\x1b[6~"}, {"pgup", "\x1b[5~"},
+    {"end", "\x1b[F"},  {"home", "\x1b[H"}, {"altx", "\x1bx"},   {"q", "q"},
+    {"enter", "\r"},
+};
+
+// The program has finished a burst of output when it stays quiet this long.
+constexpr int QuietMs = 400;
+
+struct Burst {
+    size_t bytes = 0;
+    Clock::time_point last;
+    bool ended = false;  // the program closed the terminal
+};
+
+Burst ReadBurst(int fd, Clock::time_point since) {
+    Burst b;
+    b.last = since;
+    char buf[65536];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        int r = poll(&p, 1, QuietMs);
+        if (r <= 0) break;
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) {
+            b.ended = true;
+            break;
+        }
+        b.bytes += static_cast<size_t>(n);
+        b.last = Clock::now();
+    }
+    return b;
+}
+
+double Ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> keys;
+    std::string quit = "altx";
+    int i = 1;
+    for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (!std::strcmp(argv[i], "--key") && i + 1 < argc) keys.push_back(argv[++i]);
+        else if (!std::strcmp(argv[i], "--quit") && i + 1 < argc) quit = argv[++i];
+    }
+    if (i + 1 >= argc) {
+        std::fprintf(stderr, "usage: frame_probe [--key NAME]... [--quit NAME] -- PROGRAM [ARG]...\n");
+        return 2;
+    }
+    char** program = argv + i + 1;
+
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    int master = -1;
+    Clock::time_point start = Clock::now();
+    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid < 0) {
+        std::perror("forkpty");
+        return 1;
+    }
+    if (pid == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        execvp(program[0], program);
+        _exit(127);
+    }
+
+    Burst first = ReadBurst(master, start);
+    std::printf("first_frame_ms %.1f\nfirst_frame_bytes %zu\n", Ms(start, first.last), first.bytes);
+    if (!first.ended) {
+        for (const std::string& k : keys) {
+            auto it = KeyBytes.find(k);
+            if (it == KeyBytes.end()) continue;
+            Clock::time_point sent = Clock::now();
+            if (write(master, it->second.data(), it->second.size()) < 0) break;
+            Burst b = ReadBurst(master, sent);
+            std::printf("key_%s_bytes %zu\n", k.c_str(), b.bytes);
+        }
+        auto q = KeyBytes.find(quit);
+        if (q != KeyBytes.end() && write(master, q->second.data(), q->second.size()) < 0) {
+            kill(pid, SIGTERM);
+        }
+        ReadBurst(master, Clock::now());
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Clock::time_point end = Clock::now();
+    if (first.ended) std::printf("run_ms %.1f\n", Ms(start, end));
+    std::printf("peak_rss_kb %ld\nexit_status %d\n", usage.ru_maxrss,
+                WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    return 0;
+}
