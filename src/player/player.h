@@ -23,7 +23,9 @@ extern const char ListFileName[13];
 void ChooseConfig(int k);      // F1..F9
 void RedrawConfigDisplay();    // rows 23 and 24 after F1..F9
 
-void CollectTagged(bool writeList);
+// Rebuilds TagMemory and TagCount from the tagged file entries; with writeList also writes
+// the list file. False only when the list file could not be written.
+bool CollectTagged(bool writeList);
 void RunPlayer(std::string_view tail);
 void PlayEntry();         // P
 void PlayAllTagged();     // Alt-P
