@@ -1,0 +1,152 @@
+// The commands that change what the panel shows: Enter (into a subdirectory or up to the
+// parent), L (log onto a drive, back to the directory last shown there) and F (the filespec
+// mask). A new directory or drive drops the tags; a new mask keeps those whose files still
+// match.
+#include "dos/drives.h"
+#include "panel/panel.h"
+#include "panel/panel_text.h"
+#include "player/player.h"
+#include "shell/globals.h"
+#include "tools/tools.h"
+
+namespace {
+
+constexpr int MaskBase = 8;
+constexpr int MaskExtension = 3;
+
+void ForgetTags() {
+    for (auto& name : TagMemory) name.Clear();
+}
+
+int DriveNumber(char letter) { return letter - 'A' + 1; }
+
+bool IsDriveLetter(char letter) { return letter >= 'A' && letter <= 'Z'; }
+
+// The new directory must fit CurrentDir whole: a path cut short would name another place.
+bool EnterSubdirectory(const ShortString<12>& name) {
+    if (CurrentDir.Length() + name.Length() + 1 > CurrentDir.Capacity) return false;
+    CurrentDir.Append(name.View());
+    CurrentDir.Append('\\');
+    return true;
+}
+
+void GoToParent() {
+    CurrentDir.DeleteLast();
+    while (!CurrentDir.Empty() && !CurrentDir.EndsWith('\\')) CurrentDir.DeleteLast();
+}
+
+// The operating system's current directory of a drive, ending in a backslash; the root
+// when that path does not fit.
+ShortString<255> DriveCurrentDir(char letter) {
+    std::string dir = dos::GetCurrentDir(DriveNumber(letter));
+    if (dir.empty() || dir.back() != '\\') dir += '\\';
+    if (dir.size() > CurrentDir.Capacity) return ShortString<255>(std::string{letter, ':', '\\'});
+    return ShortString<255>(dir);
+}
+
+ShortString<255> DirectoryForDrive(char letter) {
+    const ShortString<255>& remembered = DriveDirs[DriveNumber(letter)];
+    if (remembered.Empty()) return DriveCurrentDir(letter);
+    if (DirExists(remembered)) return remembered;
+    return ShortString<255>(std::string{letter, ':', '\\'});
+}
+
+// Characters a mask may hold besides '.': DOS file name characters and '*'.
+bool IsMaskChar(uint8_t c) {
+    return c == 0x21 || (c >= 0x23 && c <= 0x2A) || c == 0x2D || c == 0x2E ||
+           (c >= 0x30 && c <= 0x39) || (c >= 0x40 && c <= 0x5B) || (c >= 0x5D && c <= 0x7B) ||
+           c >= 0x7D;
+}
+
+// Room for one more character: at most 8 before the dot and 3 after it.
+bool MaskPartHasRoom(const ShortString<12>& mask) {
+    size_t dot = mask.View().find('.');
+    if (dot == std::string_view::npos) return mask.Length() < MaskBase;
+    return mask.Length() - dot - 1 < MaskExtension;
+}
+
+void AddMaskChar(ShortString<12>& mask, char c) {
+    if (c == '.') {
+        if (!mask.Empty() && !mask.Contains('.')) mask.Append(c);
+    } else if (IsMaskChar(static_cast<uint8_t>(c)) && MaskPartHasRoom(mask)) {
+        mask.Append(c);
+    }
+    size_t n = mask.Length();
+    if (n >= 2 && mask[n - 1] == '*' && mask[n - 2] == '*') mask.DeleteLast();
+}
+
+void ShowNewMask(const ShortString<12>& mask) { WriteCentered(28, 15, 53, mask, 15, 0, 0); }
+
+// Reads the new mask; false when the entry ended with Esc.
+bool EnterMask(ShortString<12>& mask) {
+    for (;;) {
+        Key = GetKey();
+        if (Key.Code == 13) return true;
+        if (Key.Code == 27) return false;
+        if (Key.Class != 'n') continue;
+        if (Key.Code >= 0x21 && mask.Length() < mask.Capacity) {
+            AddMaskChar(mask, UpCase(static_cast<char>(Key.Code)));
+            ShowNewMask(mask);
+        } else if (Key.Code == 8 && !mask.Empty()) {
+            mask.DeleteLast();
+            ShowNewMask(mask);
+        }
+    }
+}
+
+int16_t CountTaggedFiles() {
+    int16_t count = 0;
+    for (int i = DirCount + 1; i <= EntryCount; ++i)
+        if (EntryTable[i].Kind == 'N' && EntryTable[i].Tagged == 1) ++count;
+    return count;
+}
+
+}  // namespace
+
+void EnterDirectory() {
+    const DirEntry& entry = EntryTable[EntryCount > 0 ? CursorIndex : 0];
+    if (entry.Kind == 'N') return;
+    if (entry.Kind == 'D' && !EnterSubdirectory(entry.Name)) return;
+    if (entry.Kind == 'P') GoToParent();
+    TagCount = 0;
+    ForgetTags();
+    RereadWithBarOnFirst();
+}
+
+void LogDrive() {
+    SaveRegion(32, 12, 49, 14, 0, DialogBuffer);
+    DrawBox(32, 12, 49, 14, 8, 0, 0, 1);
+    WriteAt(33, 13, "Enter new drive:", 14, 0);
+    Key = GetKey();
+    RestoreRegion(32, 12, 49, 14, 0, DialogBuffer);
+    DriveLetters = ListDrives();
+    if (Key.Class == 's') return;
+    char letter = UpCase(static_cast<char>(Key.Code));
+    if (!IsDriveLetter(letter) || !DriveLetters.Contains(letter)) return;
+    TagCount = 0;
+    if (IsDriveLetter(CurrentDrive)) DriveDirs[DriveNumber(CurrentDrive)] = CurrentDir;
+    CurrentDrive = letter;
+    CurrentDir = DirectoryForDrive(letter);
+    ForgetTags();
+    RereadWithBarOnFirst();
+}
+
+void ChangeMask() {
+    ShortString<12> oldMask = FileMask;
+    ShortString<12> newMask;
+    SaveRegion(1, 1, 80, 25, 0, DialogBuffer);
+    DrawBox(27, 11, 54, 16, 2, 0, 0, 1);
+    WriteAt(29, 12, "Current filespec mask is", 15, 0);
+    WriteCentered(28, 13, 53, FileMask, 15, 0, 0);
+    WriteAt(29, 14, "Enter new filespec mask:", 15, 0);
+    if (EnterMask(newMask) && !newMask.Empty()) FileMask = newMask;
+    RestoreRegion(1, 1, 80, 25, 0, DialogBuffer);
+    WriteAt(3, 4, Blanks(77), 12, 0);
+    if (FileMask == oldMask) {
+        WritePathLine();
+        return;
+    }
+    CollectTagged(false);
+    RereadWithBarOnFirst();
+    TagCount = CountTaggedFiles();
+}
