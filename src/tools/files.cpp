@@ -1,0 +1,90 @@
+// File and drive services on the runtime's DOS paths: existence tests, free space, the
+// attribute flags, and copy, move, erase, rename and remove that report the runtime's result.
+#include <cstdint>
+
+#include "dos/drives.h"
+#include "dos/files.h"
+#include "dos/find.h"
+#include "tools/tools.h"
+
+namespace {
+
+bool ReadAttributes(std::string_view path, uint8_t* attr) {
+    *attr = 0;
+    return !path.empty() && dos::GetAttributes(path, attr);
+}
+
+}  // namespace
+
+bool FileExists(std::string_view path) {
+    uint8_t attr;
+    return ReadAttributes(path, &attr) && !(attr & dos::AttrDirectory);
+}
+
+bool DirExists(std::string_view path) {
+    uint8_t attr;
+    return ReadAttributes(path, &attr) && (attr & dos::AttrDirectory);
+}
+
+bool DiskHasRoom(char drive, std::string_view path) {
+    uint64_t free = 0;
+    if (!dos::DiskFree(UpCase(drive), &free)) return false;
+    uint64_t size = 0;
+    if (!FileExists(path) || !dos::GetFileSize(path, &size)) size = 0;
+    return free >= size;
+}
+
+ShortString<26> ListDrives() { return ShortString<26>(dos::ListDrives()); }
+
+ShortString<255> PathDirectory(std::string_view path) {
+    size_t slash = path.rfind('\\');
+    if (slash == std::string_view::npos) return ShortString<255>();
+    return ShortString<255>(path.substr(0, slash + 1));
+}
+
+char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+ShortString<255> UpperStr(std::string_view s) {
+    ShortString<255> upper;
+    for (char c : s) upper.Append(UpCase(c));
+    return upper;
+}
+
+void GetFileFlags(std::string_view path, bool& readOnly, bool& hidden, bool& sysFile,
+                  bool& archive) {
+    uint8_t attr;
+    ReadAttributes(path, &attr);
+    readOnly = attr & dos::AttrReadOnly;
+    hidden = attr & dos::AttrHidden;
+    sysFile = attr & dos::AttrSystem;
+    archive = attr & dos::AttrArchive;
+}
+
+void SetFileFlags(std::string_view path, bool readOnly, bool hidden, bool sysFile, bool archive) {
+    uint8_t attr = (readOnly ? dos::AttrReadOnly : 0) | (hidden ? dos::AttrHidden : 0) |
+                   (sysFile ? dos::AttrSystem : 0) | (archive ? dos::AttrArchive : 0);
+    dos::SetAttributes(path, attr);
+}
+
+void ClearReadOnly(std::string_view path) {
+    uint8_t attr;
+    if (!ReadAttributes(path, &attr) || !(attr & dos::AttrReadOnly)) return;
+    uint8_t keep = dos::AttrHidden | dos::AttrSystem | dos::AttrArchive;
+    dos::SetAttributes(path, attr & keep);
+}
+
+bool CopyFile(std::string_view source, std::string_view dest) {
+    return dos::CopyFile(source, dest);
+}
+
+bool MoveFile(std::string_view source, std::string_view dest) {
+    return dos::MoveFile(source, dest);
+}
+
+bool EraseFile(std::string_view path) { return dos::EraseFile(path); }
+
+bool RenameFile(std::string_view oldPath, std::string_view newPath) {
+    return dos::RenameEntry(oldPath, newPath);
+}
+
+bool RemoveDir(std::string_view path) { return dos::RemoveDir(path); }
