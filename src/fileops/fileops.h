@@ -15,16 +15,35 @@ extern bool FlagSystem;
 extern bool FlagArchive;
 
 // Dialogs.
-bool IsYesKey();
+bool IsPathChar(uint8_t c);  // the destination field's characters
+bool IsNameChar(uint8_t c);  // the same without ':' and '\': the rename field's characters
+bool IsYesKey();             // Key is the ordinary y or Y
+// The yellow confirmation box on rows 11-14 with its title on row 12; ConfirmDialog adds
+// "Are you sure?", reads one key into Key and answers IsYesKey.
+void DrawConfirmBox(int x1, int x2, int titleX1, int titleX2, std::string_view title, int style);
 bool ConfirmDialog(int x1, int x2, int titleX1, int titleX2, std::string_view title);
+// Refreshes DriveLetters, empties DestPath, draws the field and edits DestPath.
 bool DestinationField();  // true: accepted, DestPath ends in '\'; false: Esc
 void RedrawDestinationField();  // the field drawn again over itself with the completed path
+// The notices draw, hold (HoldNotice) and leave the screen for the caller to put back.
 void NoticeBox(int x1, int y1, int x2, int y2, int textRow, std::string_view text, int frameColour,
                int textColour);
-void InvalidDirectoryNotice();
-void InsufficientSpaceNotice();
-void FailureNotice(std::string_view text);  // "Copy failed." and the like
+void InvalidDirectoryNotice();   // (30, 14)-(49, 16)
+void InsufficientSpaceNotice();  // (30, 14)-(50, 16)
+// "Copy failed." and the like: box (FailureNoticeLeft, 14)-(FailureNoticeLeft + length + 1,
+// 16), the text's own width, centred as the two notices above.
+void FailureNotice(std::string_view text);
+int FailureNoticeLeft(std::string_view text);
+// Asks about an existing target; on yes the target is made writable and erased (see
+// EraseExistingTarget: the caller checks FileExists(target) before going on).
 bool OverwriteDialog(std::string_view target);
+// Clears the read-only flag and erases the file; when the erase fails the file keeps its
+// read-only flag and false is returned.
+bool EraseExistingTarget(std::string_view target);
+// True when the directory dir (ending in '\') is CurrentDir, also when it is spelt another
+// way (C:\MUSIC\..\MUSIC\) or reached through another drive mapped onto the same host
+// directory: a copy or move there would put the file over itself.
+bool IsCurrentDirectory(std::string_view dir);
 void RefreshAfterRemoval(int16_t oldCount, int16_t oldIndex);
 
 // Single-entry operations.
