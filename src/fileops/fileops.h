@@ -53,10 +53,20 @@ void DeleteEntry();  // D
 void RenameEntry();  // R
 
 // Tagged-file operations.
-bool BatchConfirm(std::string_view text);  // the copy/move form
-void BatchProgress(std::string_view verb);  // "Copying file:" or "Moving file:"
-bool BatchOverwritePrompt(std::string_view target);  // true on 'Y'
-bool PollAbort();  // a waiting key read; true when it was Esc
+// The batch confirmation, box (x1, y1)-(x2, y1 + 3): text on row y1 + 1, "Continue?" below.
+// On 'y' or 'Y' it is drawn again at rest and true is returned.
+bool BatchConfirm(int x1, int y1, int x2, std::string_view text);
+void SaveFieldArea();     // columns 5-75, rows 12-16 into FieldBuffer
+void RestoreFieldArea();
+void BatchProgress(std::string_view verb);  // copy/move form: "Copying file:", "Moving file:"
+void ShowBatchFile(std::string_view name);  // the name and DestPath + name, shown at once
+void DeleteProgress();                      // delete form: "Deleting file:"
+void ShowDeleteFile(std::string_view path);
+bool BatchOverwritePrompt(std::string_view target);  // only N or Y; true on 'Y'
+bool PollAbort();  // reads one waiting key, if any; true when its code is Esc
+// Notices during a run, over the saved rectangle columns 30-50, rows 14-16 (NoticeBuffer).
+void SpaceNoticeInRun();
+void FailureNoticeInRun(std::string_view text);
 void CopyAllTagged();    // Alt-C
 void MoveAllTagged();    // Alt-M
 void DeleteAllTagged();  // Alt-D

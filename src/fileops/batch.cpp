@@ -1,0 +1,147 @@
+// The tagged-file commands: Alt-C copies, Alt-M moves and Alt-D deletes every tagged file
+// of the current directory, one after the other under a progress box, after one
+// confirmation for the whole batch. Esc typed between two files stops the run after the
+// file in hand. A file that cannot be handled (no room, the copy or move failed, the old
+// target or the file itself cannot be erased) gets a notice and is skipped; the run goes
+// on, and a file is never copied or moved over a target that still exists.
+#include "fileops/fileops.h"
+#include "panel/panel.h"
+#include "player/player.h"
+#include "shell/globals.h"
+#include "tools/tools.h"
+
+namespace {
+
+void SaveWholeScreen() {
+    SaveRegion(1, 1, 80, 25, 0, DialogBuffer);
+}
+void RestoreWholeScreen() {
+    RestoreRegion(1, 1, 80, 25, 0, DialogBuffer);
+}
+
+// The destination of a tagged copy or move: typed into the field, then checked. False when
+// the command ends here; the whole screen has then been put back.
+bool AcceptBatchDestination() {
+    SaveFieldArea();
+    bool accepted = DestinationField();
+    RestoreFieldArea();
+    if (!accepted) {
+        RestoreWholeScreen();
+        return false;
+    }
+    if (!DirExists(DestPath)) {
+        RedrawDestinationField();
+        InvalidDirectoryNotice();
+        RestoreWholeScreen();
+        return false;
+    }
+    if (IsCurrentDirectory(DestPath)) {
+        RestoreWholeScreen();
+        return false;
+    }
+    return true;
+}
+
+// One tagged file of a copy or move run. Skipped files get their notice here.
+void TransferTaggedFile(std::string_view name, bool moving) {
+    ShortString<255> source = CurrentDir + name;
+    ShortString<255> target = DestPath + name;
+    bool otherDrive = DestPath[0] != CurrentDir[0];
+    if (!DiskHasRoom(DestPath[0], source) && (!moving || otherDrive)) {
+        NoRoom = true;
+        SpaceNoticeInRun();
+        return;
+    }
+    if (FileExists(target)) {
+        if (!BatchOverwritePrompt(target)) return;
+        EraseExistingTarget(target);
+        if (FileExists(target)) {
+            FailureNoticeInRun("Cannot overwrite.");
+            return;
+        }
+    }
+    if (moving) {
+        if (!MoveFile(source, target)) FailureNoticeInRun("Move failed.");
+    } else {
+        if (!CopyFile(source, target)) FailureNoticeInRun("Copy failed.");
+    }
+}
+
+void TransferTaggedFiles(bool moving) {
+    CollectTagged(false);
+    BatchProgress(moving ? "Moving file:" : "Copying file:");
+    for (int16_t k = 1; k <= TagCount; ++k) {
+        NoRoom = false;
+        ShortString<12> name = TagMemory[k];
+        ShowBatchFile(name);
+        TransferTaggedFile(name, moving);
+        if (PollAbort()) break;
+    }
+}
+
+// One tagged file of a delete run: read-only files are erased too. A file that stays gets
+// its read-only flag back and a notice; one already gone needs neither.
+void DeleteTaggedFile(std::string_view path) {
+    GetFileFlags(path, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
+    if (FlagReadOnly) ClearReadOnly(path);
+    if (EraseFile(path) || !FileExists(path)) return;
+    if (FlagReadOnly) SetFileFlags(path, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
+    FailureNoticeInRun("Delete failed.");
+}
+
+// The end of a tagged move or delete: the saved screen is dropped and the panel read again,
+// on its first page with the first entry highlighted; tags come back by name.
+void RebuildPanelAfterBatch() {
+    DiscardRegion(DialogBuffer);
+    ClearPanel();
+    PageTop = 1;
+    CursorIndex = 0;
+    DrawPage(true);
+    CollectTagged(false);
+    BarX = ColumnX[1];
+    BarY = PanelTopRow;
+    if (EntryCount > 0) MoveBar('+');
+}
+
+}  // namespace
+
+void CopyAllTagged() {
+    SaveWholeScreen();
+    if (!BatchConfirm(18, 11, 64, "You have chosen to COPY ALL TAGGED FILES.")) {
+        RestoreWholeScreen();
+        return;
+    }
+    if (!AcceptBatchDestination()) return;
+    TransferTaggedFiles(false);
+    RestoreWholeScreen();
+}
+
+void MoveAllTagged() {
+    SaveWholeScreen();
+    if (!BatchConfirm(18, 11, 64, "You have chosen to MOVE ALL TAGGED FILES.")) {
+        RestoreWholeScreen();
+        return;
+    }
+    RedrawFrames = true;
+    if (!AcceptBatchDestination()) return;
+    TransferTaggedFiles(true);
+    RebuildPanelAfterBatch();
+}
+
+void DeleteAllTagged() {
+    SaveWholeScreen();
+    if (!BatchConfirm(19, 12, 63, "You have chosen to DELETE ALL TAGGED FILES.")) {
+        RestoreWholeScreen();
+        return;
+    }
+    RedrawFrames = true;
+    CollectTagged(false);
+    DeleteProgress();
+    for (int16_t k = 1; k <= TagCount; ++k) {
+        ShortString<255> path = CurrentDir + TagMemory[k];
+        ShowDeleteFile(path);
+        DeleteTaggedFile(path);
+        if (PollAbort()) break;
+    }
+    RebuildPanelAfterBatch();
+}
