@@ -1,0 +1,110 @@
+// Playing files: the highlighted file (P), all tagged files in one run through the list file
+// (Alt-P), and the tagged files one run each, round and round until Esc (Ctrl-P). The player
+// runs as a child while the shell waits; the shell's screen is saved before and put back
+// after, so the panel is neither re-read nor redrawn.
+#include "dos/clock.h"
+#include "dos/exec.h"
+#include "dos/keyboard.h"
+#include "fileops/fileops.h"
+#include "panel/panel.h"
+#include "player/player.h"
+#include "shell/globals.h"
+#include "tools/tools.h"
+
+namespace {
+
+constexpr uint8_t EscChar = 27;
+constexpr int PauseTicks = 15;  // about 0.8 seconds at 18.2 clock changes a second
+
+const PlayerConfig& ActiveConfig() { return ConfigTable[CurrentConfig]; }
+
+void RunActiveCommand(std::string_view tail) { dos::RunProgram(ActiveConfig().Command, tail); }
+
+// The screen goes into DialogBuffer and the cursor to the bottom right corner, where the
+// player's own output starts once the console is handed over.
+void SaveScreenForPlayer() {
+    SaveRegion(1, 1, 80, 25, 0, DialogBuffer);
+    GotoXY(80, 25);
+}
+
+void RestoreScreenAfterPlayer() {
+    CursorOff();
+    RestoreRegion(1, 1, 80, 25, 0, DialogBuffer);
+}
+
+// Waits until the clock's hundredths value has changed from what it is now.
+void WaitForClockChange() {
+    const int start = dos::ClockHundredths();
+    while (dos::ClockHundredths() == start) dos::ClockIdle();
+}
+
+// A waiting key read raw; a special key comes as 0 and then its scan code, which is read
+// and dropped here so that a scan code of 27 is never taken for Esc.
+uint8_t ReadPauseChar() {
+    const uint8_t c = dos::ReadRawChar();
+    if (c == 0) dos::ReadRawChar();
+    return c;
+}
+
+// The pause between two runs of Ctrl-P. True when Esc was read: the ring stops.
+bool PauseBetweenRuns() {
+    ClearScreen();
+    CursorOff();
+    DrawBox(5, 12, 77, 14, 3, 0, 0, 1);
+    WriteAt(6, 13, "Pausing momentarily...  If you wish to stop playing files, hit ESC now.", 14,
+            0);
+    for (int tick = 1; tick <= PauseTicks; ++tick) {
+        WaitForClockChange();
+        if (dos::KeyPressed() && ReadPauseChar() == EscChar) return true;
+    }
+    return false;
+}
+
+bool HighlightedIsFile() {
+    return EntryCount > 0 && CursorIndex >= 1 && CursorIndex <= EntryCount &&
+           EntryTable[CursorIndex].Kind == 'N';
+}
+
+}  // namespace
+
+void RunPlayer(std::string_view tail) {
+    SaveScreenForPlayer();
+    CursorOn();
+    RunActiveCommand(tail);
+    RestoreScreenAfterPlayer();
+}
+
+void PlayEntry() {
+    if (!HighlightedIsFile()) return;
+    RunPlayer(ActiveConfig().Arguments + " " + CurrentDir + EntryTable[CursorIndex].Name);
+}
+
+void PlayAllTagged() {
+    if (TagCount <= 0) return;
+    // A player handed a list that is missing or stale would play the wrong files, or none,
+    // with no hint why; the user is told instead.
+    if (!CollectTagged(true)) {
+        SaveRegion(1, 1, 80, 25, 0, DialogBuffer);
+        FailureNotice("The list file could not be written.");
+        RestoreRegion(1, 1, 80, 25, 0, DialogBuffer);
+        return;
+    }
+    RunPlayer(ActiveConfig().Arguments + " @" + ListPath);
+}
+
+void PlayTaggedInTurn() {
+    if (TagCount <= 0) return;
+    CollectTagged(false);
+    if (TagCount == 0) return;
+    SaveScreenForPlayer();
+    int i = 0;
+    bool stop = false;
+    while (!stop) {
+        ++i;
+        CursorOn();
+        RunActiveCommand(ActiveConfig().Arguments + " -l " + CurrentDir + TagMemory[i]);
+        stop = PauseBetweenRuns();
+        if (i == TagCount) i = 0;
+    }
+    RestoreScreenAfterPlayer();
+}
