@@ -1,0 +1,54 @@
+// D: the highlighted file deleted, or the highlighted subdirectory removed when it is empty,
+// after one confirmation. A subdirectory that holds anything, hidden and system entries
+// included, is left alone without a word; so is a file the file system will not erase.
+#include "dos/find.h"
+#include "dos/paths.h"
+#include "fileops/fileops.h"
+#include "fileops/single_entry.h"
+#include "player/player.h"
+
+namespace {
+
+// A subdirectory's search begins with "." and ".."; it is empty when the third step finds
+// nothing more. A search that fails earlier counts as not empty: nothing is removed then.
+bool DirectoryIsEmpty(const ShortString<255>& path) {
+    dos::SearchRec rec;
+    if (dos::FindFirst(path + "\\*.*", 63, &rec) != 0) return false;
+    if (dos::FindNext(&rec) != 0) return false;
+    int third = dos::FindNext(&rec);
+    return third == dos::ErrNoMoreFiles || third == dos::ErrFileNotFound;
+}
+
+bool ConfirmRemoval(char kind, const ShortString<12>& name) {
+    if (kind == 'D') return ConfirmDialog(20, 61, 20, 61, "REMOVING the subdirectory:  " + name);
+    return ConfirmDialog(24, 57, 25, 56, "DELETING the file:  " + name);
+}
+
+}  // namespace
+
+void DeleteEntry() {
+    if (EntryCount == 0 || CursorIndex < 1 || CursorIndex > EntryCount) return;
+    char kind = EntryTable[CursorIndex].Kind;
+    if (kind != 'N' && kind != 'D') return;
+    int16_t oldCount = EntryCount;
+    int16_t oldIndex = CursorIndex;
+    ShortString<12> name = EntryTable[CursorIndex].Name;
+    ShortString<255> path = CurrentDir + name;
+    SaveWholeScreen();
+    CollectTagged(false);
+    if (kind == 'D' && !DirectoryIsEmpty(path)) {
+        RestoreWholeScreen();
+        return;
+    }
+    GetFileFlags(path, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
+    if (!ConfirmRemoval(kind, name)) {
+        RestoreWholeScreen();
+        return;
+    }
+    RedrawFrames = true;
+    if (FlagReadOnly) ClearReadOnly(path);
+    bool removed = kind == 'D' ? RemoveDir(path) : EraseFile(path);
+    // A refused delete leaves the entry as it was, read-only flag included.
+    if (!removed && FlagReadOnly) SetFileFlags(path, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
+    RefreshAfterRemoval(oldCount, oldIndex);
+}

@@ -1,0 +1,76 @@
+// Bringing the panel up to date after the highlighted entry has been deleted or moved away:
+// the directory is read again and the bar kept at its screen position where it can be, so
+// it marks the entry that took the removed one's place; at the end of the list it marks the
+// entry before. When the entry is still there (the file system refused), the panel is read
+// again with the bar on that same entry.
+#include "dos/files.h"
+#include "fileops/fileops.h"
+#include "fileops/single_entry.h"
+#include "player/player.h"
+
+namespace {
+
+// The directory read again and the page drawn from PageTop; tags that went with the
+// removed entry no longer count.
+void Reread() {
+    DrawPage(true);
+    CollectTagged(false);
+}
+
+bool StillThere(int16_t index) {
+    uint8_t attr;
+    return dos::GetAttributes(CurrentDir + EntryTable[index].Name, &attr);
+}
+
+// The bar's slot holds the entry CursorIndex names. Changes made by others meanwhile can
+// break that; the panel then starts again from its first entry.
+bool BarOnItsEntry() {
+    int slot = CursorIndex - PageTop;
+    return CursorIndex >= 1 && CursorIndex <= EntryCount && slot >= 0 && slot < PageSlots;
+}
+
+void Bar() {
+    if (BarOnItsEntry()) {
+        HighlightBar();
+        return;
+    }
+    RereadWithBarOnFirst();
+    CollectTagged(false);
+}
+
+}  // namespace
+
+void RefreshAfterRemoval(int16_t oldCount, int16_t oldIndex) {
+    int16_t entries = oldCount;
+    int16_t index = oldIndex;
+    if (StillThere(index)) {
+        Reread();
+        Bar();
+    } else if (PageTop > 1) {
+        if (index < entries && entries - PageTop != 41) {
+            // A full page stays full; a page that was already partial just loses an entry.
+            Reread();
+            Bar();
+        } else {
+            // The page was full to its last entry, or the last entry went: the page starts
+            // one entry earlier, under a bar that keeps its slot.
+            --PageTop;
+            Reread();
+            --CursorIndex;
+            Bar();
+        }
+    } else if (entries == 1) {
+        ClearPanel();
+        RereadWithBarOnFirst();
+        CollectTagged(false);
+    } else if (index == entries) {
+        ClearPanel();
+        Reread();
+        MoveBar('-');
+    } else {
+        if (entries <= PageSlots) ClearPanel();
+        Reread();
+        Bar();
+    }
+    DiscardRegion(DialogBuffer);
+}

@@ -1,0 +1,27 @@
+// What the commands on the highlighted entry (copy, move, delete, rename) share.
+#pragma once
+
+#include <string_view>
+
+#include "fileops/fileops.h"
+#include "panel/panel.h"
+#include "shell/globals.h"
+#include "tools/tools.h"
+
+// The highlighted entry is a file (kind 'N'): only files are copied, moved and renamed.
+inline bool HighlightedIsFile() {
+    return EntryCount > 0 && CursorIndex >= 1 && CursorIndex <= EntryCount &&
+           EntryTable[CursorIndex].Kind == 'N';
+}
+
+// Copy, move and delete keep the whole screen in DialogBuffer under their dialogs.
+inline void SaveWholeScreen() { SaveRegion(1, 1, 80, 25, 0, DialogBuffer); }
+inline void RestoreWholeScreen() { RestoreRegion(1, 1, 80, 25, 0, DialogBuffer); }
+
+// A failure the file system reported ("Copy failed.", ...): the notice is shown over the
+// screen as it stands and held, then the screen is put back as it was before the command.
+inline void EndWithFailure(std::string_view text) {
+    if (!DialogBuffer.InUse) SaveWholeScreen();
+    FailureNotice(text);
+    RestoreWholeScreen();
+}

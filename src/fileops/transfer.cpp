@@ -1,0 +1,102 @@
+// C and M: the highlighted file copied or moved into a directory the user types in full.
+// The tests come in a fixed order: the directory exists, it is not the current directory,
+// there is room on its drive, and an existing file of that name may be replaced. Every
+// refusal puts the screen back as it was before the key. A copy or move the file system
+// refuses is reported, and nothing is ever copied or moved over a file that is still there.
+#include "fileops/fileops.h"
+#include "fileops/single_entry.h"
+#include "player/player.h"
+
+namespace {
+
+// The destination field and its tests; false when the command ends here, the screen then
+// put back. A move within one drive needs no room.
+bool AcceptDestination(std::string_view source, bool roomOnSameDrive) {
+    if (!DestinationField()) {
+        RestoreWholeScreen();
+        return false;
+    }
+    if (!DirExists(DestPath)) {
+        RedrawDestinationField();
+        InvalidDirectoryNotice();
+        RestoreWholeScreen();
+        return false;
+    }
+    if (IsCurrentDirectory(DestPath)) {
+        RestoreWholeScreen();
+        return false;
+    }
+    bool roomNeeded = roomOnSameDrive || DestPath[0] != CurrentDir[0];
+    if (roomNeeded && !DiskHasRoom(DestPath[0], source)) {
+        NoRoom = true;
+        InsufficientSpaceNotice();
+        RestoreWholeScreen();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void CopyEntry() {
+    if (!HighlightedIsFile()) return;
+    ShortString<12> name = EntryTable[CursorIndex].Name;
+    ShortString<255> source = CurrentDir + name;
+    ShortString<255> title = "COPYING the file:  " + name;
+    NoRoom = false;
+    CollectTagged(false);
+    SaveWholeScreen();
+    if (!ConfirmDialog(24, 56, 24, 56, title)) {
+        RestoreWholeScreen();
+        return;
+    }
+    DrawConfirmBox(24, 56, 24, 56, title, 0);
+    if (!AcceptDestination(source, true)) return;
+    ShortString<255> target = DestPath + name;
+    if (FileExists(target)) {
+        if (!OverwriteDialog(target)) {
+            RestoreWholeScreen();
+            return;
+        }
+        if (FileExists(target)) return EndWithFailure("Cannot overwrite.");
+    }
+    if (!CopyFile(source, target)) return EndWithFailure("Copy failed.");
+    RestoreWholeScreen();
+}
+
+void MoveEntry() {
+    if (!HighlightedIsFile()) return;
+    int16_t oldCount = EntryCount;
+    int16_t oldIndex = CursorIndex;
+    ShortString<12> name = EntryTable[CursorIndex].Name;
+    ShortString<255> source = CurrentDir + name;
+    ShortString<255> title = "MOVING the file:  " + name;
+    NoRoom = false;
+    CollectTagged(false);
+    SaveWholeScreen();
+    GetFileFlags(source, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
+    if (!ConfirmDialog(25, 56, 25, 56, title)) {
+        RestoreWholeScreen();
+        return;
+    }
+    RedrawFrames = true;
+    DrawConfirmBox(25, 56, 25, 56, title, 0);
+    if (!AcceptDestination(source, false)) return;
+    ShortString<255> target = DestPath + name;
+    if (FileExists(target)) {
+        RedrawDestinationField();
+        bool replace = OverwriteDialog(target);
+        RestoreWholeScreen();
+        if (!replace) return;
+        if (FileExists(target)) return EndWithFailure("Cannot overwrite.");
+    }
+    // A read-only file is made writable for the move, as DOS will not move it otherwise; its
+    // flags then go to the target, or back to the source when the move fails.
+    if (FlagReadOnly) ClearReadOnly(source);
+    if (!MoveFile(source, target)) {
+        SetFileFlags(source, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
+        return EndWithFailure("Move failed.");
+    }
+    SetFileFlags(target, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
+    RefreshAfterRemoval(oldCount, oldIndex);
+}
