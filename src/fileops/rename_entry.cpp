@@ -1,0 +1,97 @@
+// R: the highlighted file renamed within the current directory. The new name is typed into
+// a field that takes only DOS 8.3 names: up to 8 characters, then one '.' and up to 3 more.
+// A name that is taken, or the old name, is refused with a notice; so is a rename the file
+// system refuses. A tagged file stays tagged under its new name.
+#include "fileops/fileops.h"
+#include "fileops/single_entry.h"
+#include "player/player.h"
+
+namespace {
+
+constexpr uint8_t KeyBackspace = 8;
+constexpr uint8_t KeyEnter = 13;
+constexpr uint8_t KeyEsc = 27;
+
+ShortString<12> OldName;
+ShortString<12> NewName;
+
+void SaveRenameBox() { SaveRegion(24, 11, 34, 5, 0, DialogBuffer); }
+void RestoreRenameBox() { RestoreRegion(24, 11, 34, 5, 0, DialogBuffer); }
+
+void WriteNewName() { WriteCentered(24, 14, 57, NewName, 3, 0, 0); }
+
+// Room for c after what NewName holds: 8 characters before a '.', 3 after it.
+bool NameHasRoomFor(char c) {
+    size_t dot = NewName.View().find('.');
+    if (c == '.') return !NewName.Empty() && dot == std::string_view::npos;
+    if (dot == std::string_view::npos) return NewName.Length() < 8;
+    return NewName.Length() - dot - 1 < 3;
+}
+
+void TypeIntoNewName() {
+    char c = UpCase(static_cast<char>(Key.Code));
+    if ((c == '.' || IsNameChar(static_cast<uint8_t>(c))) && NameHasRoomFor(c)) NewName.Append(c);
+    WriteNewName();
+}
+
+// True on Enter, false on Esc.
+bool EditNewName() {
+    for (;;) {
+        Key = GetKey();
+        if (Key.Class == 'n' && Key.Code >= 33 && NewName.Length() < 12) {
+            TypeIntoNewName();
+        } else if (Key.Class == 'n' && Key.Code == KeyBackspace && !NewName.Empty()) {
+            NewName.DeleteLast();
+            WriteNewName();
+        }
+        // Enter and Esc are told by their code alone, whatever the key class.
+        if (Key.Code == KeyEnter) return true;
+        if (Key.Code == KeyEsc) return false;
+    }
+}
+
+// A subdirectory of that name counts as taken too: the rename would fail on it.
+bool NameTaken() {
+    ShortString<255> path = CurrentDir + NewName;
+    return FileExists(path) || DirExists(path + '\\');
+}
+
+void RedrawPanelAfterRename() {
+    ClearPanel();
+    CollectTagged(false);
+    DrawPage(true);
+    HighlightBar();
+    DiscardRegion(DialogBuffer);
+}
+
+}  // namespace
+
+void RenameEntry() {
+    if (!HighlightedIsFile()) return;
+    CollectTagged(false);
+    NewName.Clear();
+    OldName = EntryTable[CursorIndex].Name;
+    SaveRenameBox();
+    DrawBox(24, 11, 57, 15, 14, 0, 0, 1);
+    WriteCentered(24, 12, 57, "RENAMING the file:  " + OldName, 15, 0, 0);
+    WriteAt(39, 13, "to:", 15, 0);
+    bool entered = EditNewName();
+    if (NewName.EndsWith('.')) NewName.DeleteLast();
+    if (!entered || NewName.Empty()) {
+        RestoreRenameBox();
+        return;
+    }
+    RedrawFrames = true;
+    if (NameTaken() || NewName == OldName) {
+        NoticeBox(24, 11, 57, 15, 13, NewName + " already exists.", 4, 15);
+        RestoreRenameBox();
+        return;
+    }
+    if (!RenameFile(CurrentDir + OldName, CurrentDir + NewName)) {
+        FailureNoticeInRun("Rename failed.");
+        RestoreRenameBox();
+        return;
+    }
+    EntryTable[CursorIndex].Name = NewName;
+    RedrawPanelAfterRename();
+}
