@@ -1,0 +1,103 @@
+// Video memory of the PC text console: 80 x 25 cells of a code page 437 byte and an
+// attribute, written and read back exactly like the colour text buffer at B800:0000, with a
+// text cursor that, as the BIOS's, ignores positions off the screen. Writes never wrap. A
+// presenter shows the cells when the program is about to wait; the headless one shows
+// nothing, for tests.
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "dos/terminal.h"
+
+namespace dos {
+
+namespace {
+
+VideoMemory Video;
+int CursorColumn = 1;
+int CursorRow = 1;
+bool CursorShown = true;
+bool Headless = true;
+
+bool OnScreen(int x, int y) { return x >= 1 && x <= ScreenColumns && y >= 1 && y <= ScreenRows; }
+
+void ResetVideo() {
+    ClearCells(0x07);
+    CursorColumn = 1;
+    CursorRow = 1;
+    CursorShown = true;
+}
+
+}  // namespace
+
+bool HeadlessConsole() { return Headless; }
+
+void PutCell(int x, int y, uint8_t ch, uint8_t attr) {
+    if (OnScreen(x, y)) Video[y - 1][x - 1] = Cell{ch, attr};
+}
+
+Cell GetCell(int x, int y) { return OnScreen(x, y) ? Video[y - 1][x - 1] : Cell{}; }
+
+void WriteCells(int x, int y, std::string_view bytes, uint8_t attr) {
+    if (y < 1 || y > ScreenRows) return;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        int column = x + static_cast<int>(i);
+        if (column > ScreenColumns) break;
+        PutCell(column, y, static_cast<uint8_t>(bytes[i]), attr);
+    }
+}
+
+void ClearCells(uint8_t attr) {
+    for (auto& row : Video)
+        for (Cell& cell : row) cell = Cell{' ', attr};
+}
+
+void SetCursor(int x, int y) {
+    if (!OnScreen(x, y)) return;
+    CursorColumn = x;
+    CursorRow = y;
+}
+
+int CursorX() { return CursorColumn; }
+int CursorY() { return CursorRow; }
+void SetCursorVisible(bool visible) { CursorShown = visible; }
+bool CursorVisible() { return CursorShown; }
+
+void UseTerminalPresenter() {
+    terminal::Leave();
+    Headless = false;
+    terminal::Reset();
+    ResetVideo();
+}
+
+void UseHeadlessPresenter() {
+    terminal::Leave();
+    Headless = true;
+    ResetVideo();
+}
+
+void Present() {
+    if (!Headless) terminal::Show(Video, CursorColumn, CursorRow, CursorShown);
+}
+
+void LeaveFullScreen() { terminal::Leave(); }
+bool InFullScreen() { return terminal::Active(); }
+uint64_t TerminalBytesWritten() { return terminal::BytesWritten(); }
+
+void WriteStdoutLine(std::string_view text) {
+    LeaveFullScreen();
+    std::string line(text);
+    line += '\n';
+    const char* p = line.data();
+    size_t left = line.size();
+    while (left > 0) {
+        ssize_t n = write(STDOUT_FILENO, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+}  // namespace dos

@@ -1,0 +1,35 @@
+// The terminal presenter and the terminal's input side, shared inside the runtime by the
+// console, keyboard and clock. Not for the shell: it sees only console.h, keyboard.h, clock.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dos/console.h"
+
+namespace dos {
+
+using VideoMemory = Cell[ScreenRows][ScreenColumns];
+
+// True while the headless presenter is selected (tests).
+bool HeadlessConsole();
+
+namespace terminal {
+
+// Forgets what the terminal shows, so the next Show() paints everything.
+void Reset();
+// Takes the terminal (raw mode, alternate screen) if needed and sends what changed.
+void Show(const VideoMemory& cells, int cursorX, int cursorY, bool cursorVisible);
+void Leave();
+bool Active();
+uint64_t BytesWritten();
+
+// Waits until the keyboard has bytes to read or timeoutMs passes (-1: no limit). A resize
+// of the terminal is shown at once and waiting goes on. True when input is waiting.
+bool WaitForInput(int timeoutMs);
+// Reads what the keyboard has sent, without waiting. Returns the number of bytes.
+size_t ReadInput(uint8_t* buffer, size_t capacity);
+
+}  // namespace terminal
+
+}  // namespace dos
