@@ -20,6 +20,9 @@ ShortString<255> InitialDir;
 ShortString<255> ExeDir;
 ShortString<255> ConfigPath;
 ShortString<255> OverlayPath;
+int CommandArgCount;
+char** CommandArgs;
+bool StartUpStopped;
 
 namespace {
 
@@ -68,6 +71,7 @@ void InitFileOpsGlobals() {
 
 void InitGlobals() {
     QuitRequested = false;
+    StartUpStopped = false;
     Key = KeyCode{};
     SavedCursorX = SavedCursorY = 0;
     for (SaveBuffer* b : {&ScreenBuffer, &DialogBuffer, &FieldBuffer, &NoticeBuffer}) b->InUse = false;

@@ -21,6 +21,9 @@ extern ShortString<255> InitialDir;  // the directory the panel opens on
 extern ShortString<255> ExeDir;      // directory of the program's own file
 extern ShortString<255> ConfigPath;  // ExeDir + "QUORVEL.CFG"
 extern ShortString<255> OverlayPath;  // program path up to its last '\' + "quorvel.ovr"
+extern int CommandArgCount;   // the program's arguments as the platform passed them
+extern char** CommandArgs;    // CommandArgs[0] is the program itself
+extern bool StartUpStopped;   // a start-up stop printed its lines; the program ends
 
 // Gives every global of the shell its start value (InitialDir from the runtime's current
 // directory of the current drive).

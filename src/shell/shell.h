@@ -2,6 +2,10 @@
 // configuration file, the main screen frame and the help screen.
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
+
 // Runs the whole program: start-up, main loop, exit. Returns the exit code (always 0).
 int RunShell(int argc, char** argv);
 
@@ -19,3 +23,9 @@ void ReadConfigFile();
 void DrawMainScreen();
 void ShowConfigLine();
 void ShowHelp();
+
+// The next argument of CommandArgs from (index, position) on, split as DOS splits a command
+// line: at blanks, tabs and every other character up to code 32. False after the last.
+bool NextArgument(int& index, size_t& position, std::string_view& argument);
+// Ends start-up: prints the lines on standard output, shows the cursor, sets StartUpStopped.
+void StopStartUp(std::initializer_list<std::string_view> lines);

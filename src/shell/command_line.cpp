@@ -1,0 +1,149 @@
+// The command line: switches, the usage text and the directory to begin in, and the
+// resolution of a start directory into the full path the panel opens on.
+#include <cstdint>
+#include <string>
+
+#include "dos/drives.h"
+#include "shell/globals.h"
+#include "shell/shell.h"
+
+namespace {
+
+const char* const UsageLines[] = {
+    "",
+    "Quorvel v1.3",
+    "",
+    "Usage:",
+    "------",
+    "",
+    "QUORVEL <options> <directory to begin in> <options>",
+    "",
+    "Options:",
+    "--------",
+    "/? or ? = this help message.",
+    "/NE = do not allow EMS usage.",
+};
+
+bool IsDriveLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+// "X:" alone stands for that drive's current directory.
+ShortString<255> CurrentDirOfDrive(char letter) {
+    if (!IsDriveLetter(letter)) return ShortString<255>(std::string{letter, ':', '\\'});
+    return ShortString<255>(dos::GetCurrentDir(letter - 64));
+}
+
+void CollapseBackslashes(ShortString<255>& s) {
+    ShortString<255> collapsed;
+    for (size_t i = 0; i < s.Length(); ++i)
+        if (!(s[i] == '\\' && collapsed.EndsWith('\\'))) collapsed.Append(s[i]);
+    s = collapsed;
+}
+
+bool HasDots(std::string_view s) {
+    return s.find("..") != std::string_view::npos || s.find(".\\") != std::string_view::npos;
+}
+
+// Lets the file system resolve "." and "..": change there, read the result back, and put the
+// current drive and its directory, and the target drive's directory, back as they were.
+ShortString<255> ResolveThroughFileSystem(const ShortString<255>& s) {
+    std::string before = dos::GetCurrentDir(0);
+    ShortString<255> target = s;
+    bool isRoot = s.Length() == 3 && s[1] == ':' && s[2] == '\\';
+    if (!isRoot) target.DeleteLast();
+    std::string targetDriveDir;
+    if (s.Length() >= 2 && s[1] == ':') {
+        dos::SetCurrentDrive(target[0]);
+        targetDriveDir = dos::GetCurrentDir(0);
+        dos::ChangeDir(target);
+    } else {
+        targetDriveDir = dos::GetCurrentDir(0);
+        dos::ChangeDir(std::string{before[0], ':'} + target.Str());
+    }
+    ShortString<255> resolved(dos::GetCurrentDir(0));
+    dos::ChangeDir(targetDriveDir);
+    if (!resolved.EndsWith('\\')) resolved.Append('\\');
+    dos::SetCurrentDrive(before[0]);
+    dos::ChangeDir(before);
+    return resolved;
+}
+
+// A path without a drive: on the current drive, relative to its current directory unless it
+// begins with a backslash.
+ShortString<255> OnCurrentDrive(const ShortString<255>& s) {
+    if (s == "\\") return ShortString<255>(std::string{dos::CurrentDrive(), ':', '\\'});
+    ShortString<255> base(dos::GetCurrentDir(0));
+    bool fromRoot = s[0] == '\\';
+    if (fromRoot) base.Truncate(2);
+    if (base.EndsWith('\\') || fromRoot) return base + s;
+    return base + "\\" + s;
+}
+
+// A path with a drive: one not beginning with a backslash after the colon is relative to
+// that drive's current directory.
+ShortString<255> OnNamedDrive(const ShortString<255>& s) {
+    if (s.Length() <= 2 || s[2] == '\\') return s;
+    ShortString<255> base(CurrentDirOfDrive(s[0]));
+    if (!base.EndsWith('\\')) base.Append('\\');
+    return base + s.View().substr(2);
+}
+
+}  // namespace
+
+bool NextArgument(int& index, size_t& position, std::string_view& argument) {
+    while (index < CommandArgCount) {
+        std::string_view word(CommandArgs[index]);
+        while (position < word.size() && static_cast<uint8_t>(word[position]) <= 32) ++position;
+        if (position < word.size()) {
+            size_t end = position;
+            while (end < word.size() && static_cast<uint8_t>(word[end]) > 32) ++end;
+            argument = word.substr(position, end - position);
+            position = end;
+            return true;
+        }
+        ++index;
+        position = 0;
+    }
+    return false;
+}
+
+void ReadCommandLine() {
+    StartDir.Clear();
+    StartDirGiven = false;
+    int index = 1;
+    size_t position = 0;
+    std::string_view word;
+    while (NextArgument(index, position, word)) {
+        ShortString<255> argument = UpperStr(word);
+        if (argument == "/NE") EmsAllowed = false;
+        if (argument == "/?" || argument[0] == '?') {
+            for (const char* line : UsageLines) dos::WriteStdoutLine(line);
+            StopStartUp({});
+            return;
+        }
+        if (argument[0] == '/') continue;
+        StartDirGiven = true;
+        if (argument.Length() == 2 && argument[1] == ':') argument = CurrentDirOfDrive(argument[0]);
+        if (!argument.EndsWith('\\')) argument.Append('\\');
+        StartDir = argument;
+    }
+    if (!StartDirGiven) return;
+    if (DirExists(StartDir)) {
+        ResolveStartDir();
+    } else {
+        StopStartUp({"", StartDir + " is an invalid directory."});
+    }
+}
+
+void ResolveStartDir() {
+    ShortString<255> s = StartDir;
+    CollapseBackslashes(s);
+    if (HasDots(s)) {
+        s = ResolveThroughFileSystem(s);
+    } else if (s.Length() < 2 || s[1] != ':') {
+        s = OnCurrentDrive(s);
+    } else {
+        s = OnNamedDrive(s);
+    }
+    StartDir = s;
+    InitialDir = s;
+}

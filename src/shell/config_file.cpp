@@ -1,0 +1,85 @@
+// The configuration file QUORVEL.CFG beside the program: player lines, the default filespec
+// mask and the default start directory. Read once at start-up; never written.
+#include <cstdint>
+#include <string>
+
+#include "dos/files.h"
+#include "panel/panel.h"
+#include "player/player.h"
+#include "shell/globals.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr size_t LineLimit = 75;  // characters of a line that are read
+constexpr size_t KeyLength = 18;  // "DEFAULT_DIRECTORY=" and "DEFAULT_FILE_MASK="
+constexpr size_t MaskLimit = 12;
+constexpr int MaxConfigs = 9;
+
+// Blanks and control characters (but NUL), ';' and '{' in column 1 make a line a comment.
+bool IsCommentChar(uint8_t c) { return (c >= 1 && c <= 32) || c == ';' || c == '{'; }
+// Everything above the blank.
+bool IsNameChar(uint8_t c) { return c >= 33; }
+
+ShortString<255> NameCharsOf(std::string_view s) {
+    ShortString<255> kept;
+    for (char c : s)
+        if (IsNameChar(static_cast<uint8_t>(c))) kept.Append(c);
+    return kept;
+}
+
+void ApplyStartDirectory(std::string_view value) {
+    if (StartDirGiven || value.empty()) return;
+    StartDir = NameCharsOf(value);
+    if (!StartDir.EndsWith('\\')) StartDir.Append('\\');
+    if (DirExists(StartDir)) ResolveStartDir();
+}
+
+void ApplyFileMask(std::string_view value) {
+    value = value.substr(0, MaskLimit);
+    if (!value.empty()) FileMask = NameCharsOf(value);
+}
+
+// The command ends at the first blank or control character after its first character; the
+// arguments are everything after that one separator.
+void AddPlayer(std::string_view line) {
+    if (ConfigCount >= MaxConfigs) return;
+    size_t separator = 1;
+    while (separator < line.size() && IsNameChar(static_cast<uint8_t>(line[separator])))
+        ++separator;
+    PlayerConfig& config = ConfigTable[++ConfigCount];
+    config.Command = line.substr(0, separator);
+    config.Arguments = separator < line.size() ? line.substr(separator + 1) : std::string_view();
+}
+
+void ApplyLine(std::string_view line) {
+    if (line.empty() || IsCommentChar(static_cast<uint8_t>(line[0]))) return;
+    ShortString<255> upper = UpperStr(line);
+    std::string_view key = upper.View().substr(0, KeyLength);
+    std::string_view value = upper.View().substr(key.size());
+    if (key == "DEFAULT_DIRECTORY=") {
+        ApplyStartDirectory(value);
+    } else if (key == "DEFAULT_FILE_MASK=") {
+        ApplyFileMask(value);
+    } else {
+        AddPlayer(line);
+    }
+}
+
+}  // namespace
+
+void ReadConfigFile() {
+    ConfigCount = 0;
+    for (PlayerConfig& config : ConfigTable) config = PlayerConfig{};
+    // A file that cannot be opened gives no lines, and so the same stop as an empty one.
+    dos::TextReader reader;
+    if (reader.Open(ConfigPath)) {
+        std::string line;
+        while (reader.ReadLine(&line)) ApplyLine(std::string_view(line).substr(0, LineLimit));
+        reader.Close();
+    }
+    if (ConfigCount == 0) {
+        StopStartUp({"", "There are no usable configuration lines in the configuration file.",
+                     "(" + ConfigPath + ")"});
+    }
+}

@@ -1,0 +1,104 @@
+// Start-up, the main loop and the exit: the console is saved, the command line and the
+// configuration file are read, the main screen is drawn; keys are carried out until Alt-X;
+// then the list file is erased and the console is put back as it was found.
+#include <string>
+
+#include "dos/console.h"
+#include "dos/drives.h"
+#include "dos/keyboard.h"
+#include "panel/panel.h"
+#include "player/player.h"
+#include "shell/globals.h"
+#include "shell/shell.h"
+
+namespace {
+
+// The utility services are part of the program, so no overlay file is ever opened; its
+// path is still formed beside the program's own file.
+void FormOverlayPath(std::string_view programPath) {
+    if (!programPath.empty()) programPath.remove_suffix(1);
+    OverlayPath = PathDirectory(programPath);
+    OverlayPath.Append("quorvel.ovr");
+}
+
+void LookForNoEmsSwitch() {
+    int index = 1;
+    size_t position = 0;
+    std::string_view word;
+    while (NextArgument(index, position, word))
+        if (UpperStr(word) == "/NE") EmsAllowed = false;
+}
+
+void SaveConsole() {
+    SavedCursorX = dos::CursorX();
+    SavedCursorY = dos::CursorY();
+    SaveRegion(1, 1, 80, 25, 0, ScreenBuffer);
+}
+
+void FormProgramPaths(std::string_view programPath) {
+    ExeDir = PathDirectory(programPath);
+    ConfigPath = ExeDir + "QUORVEL.CFG";
+    ListPath = ExeDir + ListFileName;
+}
+
+}  // namespace
+
+void StopStartUp(std::initializer_list<std::string_view> lines) {
+    for (std::string_view line : lines) dos::WriteStdoutLine(line);
+    CursorOn();
+    StartUpStopped = true;
+}
+
+bool StartUp(int argc, char** argv) {
+    EmsAllowed = true;
+    InitGlobals();
+    CommandArgCount = argc;
+    CommandArgs = argv;
+    LookForNoEmsSwitch();
+    std::string programPath = dos::ProgramPath();
+    FormOverlayPath(programPath);
+    SaveConsole();
+    ReadCommandLine();
+    if (StartUpStopped) return false;
+    CursorOff();
+    FormProgramPaths(programPath);
+    if (!FileExists(ConfigPath)) {
+        StopStartUp({"",
+                     "You need the configuration file 'QUORVEL.CFG' in the QUORVEL.EXE directory.",
+                     "(" + ConfigPath + ")"});
+        return false;
+    }
+    ReadConfigFile();
+    if (StartUpStopped) return false;
+    CurrentDir = InitialDir;
+    CurrentDrive = UpCase(InitialDir[0]);
+    ClearScreen();
+    DrawMainScreen();
+    return true;
+}
+
+void MainLoop() {
+    do {
+        HandleKey();
+        if (dos::KeyPressed()) Key = GetKey();  // one key typed during the command is dropped
+    } while (!QuitRequested);
+}
+
+void ExitShell() {
+    if (FileExists(ListPath)) EraseFile(ListPath);
+    ClearScreen();
+    RestoreRegion(1, 1, 80, 25, 0, ScreenBuffer);
+    GotoXY(SavedCursorX, SavedCursorY - 1);
+    CursorOn();
+    dos::LeaveFullScreen();
+}
+
+int RunShell(int argc, char** argv) {
+    dos::UseTerminalPresenter();
+    dos::InitDrives(argc > 0 ? argv[0] : nullptr);
+    if (StartUp(argc, argv)) {
+        MainLoop();
+        ExitShell();
+    }
+    return 0;
+}
