@@ -1,1 +1,3 @@
-int main() { return 1; }
+#include "play/play.h"
+
+int main(int argc, char** argv) { return play::Main(argc, argv); }

@@ -1,0 +1,149 @@
+#include "play/play.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/drives.h"
+#include "dos/exec.h"
+#include "dos/files.h"
+
+namespace play {
+
+namespace {
+
+constexpr const char* Usage = "usage: quorvel-play PLAYER [ARG...] FILE | @LISTFILE | -l FILE";
+constexpr const char* DefaultPath = "/usr/local/bin:/usr/bin:/bin";
+constexpr int UsageStatus = 2;
+constexpr int CannotStartStatus = 127;
+
+void ReportError(const std::string& message) {
+    std::fprintf(stderr, "quorvel-play: %s\n", message.c_str());
+}
+
+// Like execvp, but never hands a file without a known format to a shell.
+int ExecOnPath(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    int error = ENOENT;
+    for (const std::string& candidate : ProgramCandidates(args[0], std::getenv("PATH"))) {
+        execv(candidate.c_str(), argv.data());
+        if (errno == EACCES) {
+            error = EACCES;  // remembered, but later directories may still hold it
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            error = errno;
+            break;
+        }
+    }
+    return error;
+}
+
+}  // namespace
+
+bool ParseArguments(const std::vector<std::string>& args, Request* request, std::string* error) {
+    *request = Request();
+    size_t n = args.size();
+    if (n < 2 || args[0].empty() || args[n - 1] == "-l") {
+        *error = Usage;
+        return false;
+    }
+    request->Player = args[0];
+    size_t fileArgs = 1;
+    const std::string& last = args[n - 1];
+    if (n >= 3 && args[n - 2] == "-l") {
+        fileArgs = 2;
+        request->File = last;
+    } else if (last.size() > 1 && last[0] == '@') {
+        request->FromList = true;
+        request->File = last.substr(1);
+    } else {
+        request->File = last;
+    }
+    request->Args.assign(args.begin() + 1, args.end() - static_cast<long>(fileArgs));
+    return true;
+}
+
+std::string PlayerPath(const std::string& path) {
+    std::string host;
+    if (dos::HostPathOfDosArgument(path, &host)) return host;
+    if (path.starts_with('-')) return "./" + path;
+    return path;
+}
+
+bool ReadListFile(const std::string& listPath, std::vector<std::string>* files,
+                  std::string* error) {
+    files->clear();
+    std::string host;
+    if (!dos::HostPathOfDosArgument(listPath, &host)) host = listPath;
+    dos::TextReader reader;
+    if (!reader.OpenHost(host)) {
+        *error = "cannot read list file " + listPath;
+        return false;
+    }
+    std::string line;
+    while (reader.ReadLine(&line)) {
+        if (!line.empty()) files->push_back(PlayerPath(line));
+    }
+    return true;
+}
+
+std::vector<std::string> PlayerArgv(const Request& request, const std::vector<std::string>& files) {
+    std::vector<std::string> argv{request.Player};
+    bool placed = false;
+    for (const std::string& arg : request.Args) {
+        if (arg == "{}") {
+            argv.insert(argv.end(), files.begin(), files.end());
+            placed = true;
+        } else {
+            argv.push_back(arg);
+        }
+    }
+    if (!placed) argv.insert(argv.end(), files.begin(), files.end());
+    return argv;
+}
+
+std::vector<std::string> ProgramCandidates(const std::string& name, const char* pathVariable) {
+    if (name.find('/') != std::string::npos) return {name};
+    std::string_view path = pathVariable ? pathVariable : DefaultPath;
+    std::vector<std::string> candidates;
+    while (!path.empty()) {
+        size_t colon = path.find(':');
+        std::string_view dir = path.substr(0, colon);
+        // An empty entry would mean the working directory: not searched, so a file in the
+        // directory being played can never stand in for the player.
+        if (!dir.empty()) candidates.push_back(std::string(dir) + "/" + name);
+        if (colon == std::string_view::npos) break;
+        path.remove_prefix(colon + 1);
+    }
+    return candidates;
+}
+
+int Main(int argc, char** argv) {
+    dos::InitDrives(argv[0]);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Request request;
+    std::string error;
+    if (!ParseArguments(args, &request, &error)) {
+        ReportError(error);
+        return UsageStatus;
+    }
+    std::vector<std::string> files;
+    if (!request.FromList) {
+        files.push_back(PlayerPath(request.File));
+    } else if (!ReadListFile(request.File, &files, &error)) {
+        ReportError(error);
+        return UsageStatus;
+    } else if (files.empty()) {
+        ReportError("no files in list file " + request.File);
+        return UsageStatus;
+    }
+    int failure = ExecOnPath(PlayerArgv(request, files));
+    ReportError("cannot start " + request.Player + ": " + std::strerror(failure));
+    return CannotStartStatus;
+}
+
+}  // namespace play
