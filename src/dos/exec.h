@@ -23,4 +23,8 @@ int RunProgram(std::string_view command, std::string_view tail);
 // argv[0] is the host path of the program. Exposed for tests.
 std::vector<std::string> BuildArgv(std::string_view command, std::string_view tail);
 
+// The host path an argument stands for when it is a full DOS path on a mapped drive
+// ("C:\MUSIC\SONG.MOD"); false for anything else, which programs receive unchanged.
+bool HostPathOfDosArgument(std::string_view arg, std::string* host);
+
 }  // namespace dos

@@ -20,6 +20,9 @@ namespace dos {
 bool GetAttributes(std::string_view dosPath, uint8_t* attr);
 bool SetAttributes(std::string_view dosPath, uint8_t attr);
 bool GetFileSize(std::string_view dosPath, uint64_t* size);
+// The same for a host path (the directory search reads its lazy fields through it):
+// attribute byte and size by the rules above; false when nothing of that name exists.
+bool HostAttributes(const std::string& hostPath, uint8_t* attr, uint64_t* size);
 
 bool EraseFile(std::string_view dosPath);
 // Renames within a directory or moves within one host file system; fails when the new
@@ -46,6 +49,7 @@ public:
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
     bool Open(std::string_view dosPath);
+    bool OpenHost(const std::string& hostPath);  // a file named by its host path
     // Next line without its end; false at the end of the file (or a Ctrl-Z).
     bool ReadLine(std::string* line);
     void Close();

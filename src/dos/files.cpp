@@ -1,0 +1,401 @@
+// Files on DOS paths, on a POSIX host.
+//
+// DOS's file services (get/set attributes, delete, rename, remove directory, create, read
+// and write) report failure with an error number and never replace an existing name: rename
+// fails when the new name exists, delete and create refuse a read-only file, remove
+// directory takes only an empty one and never a root. The host would happily replace files
+// (and root may write anything), so these rules are checked here from the attribute byte,
+// renames use the host's no-replace rename, and a copy is written under a temporary name and
+// renamed into place only once every byte is on the disk.
+//
+// DOS text files end lines with CR LF, though readers take CR or LF alone as well, and a
+// Ctrl-Z (1Ah) marks the end of the text: what follows it is not read.
+#include "dos/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "dos/faults.h"
+#include "dos/find.h"
+#include "dos/paths.h"
+
+namespace dos {
+
+namespace {
+
+constexpr int CtrlZ = 0x1A;
+constexpr size_t CopyBufferBytes = 128 * 1024;
+
+// A DOS path made full and resolved to its host entry.
+struct Located {
+    std::string Full;  // canonical DOS path, no trailing backslash below a root
+    std::string Host;
+    bool Exists = false;
+    bool WantsDir = false;  // the path was given with a trailing backslash
+};
+
+bool Locate(std::string_view dosPath, Located* loc) {
+    loc->WantsDir = !dosPath.empty() && dosPath.back() == '\\';
+    if (!FullDosPath(dosPath, &loc->Full)) return false;
+    return ResolveHostPath(loc->Full, &loc->Host, &loc->Exists) == 0;
+}
+
+bool LocateExisting(std::string_view dosPath, Located* loc) {
+    return Locate(dosPath, loc) && loc->Exists;
+}
+
+bool IsRoot(const Located& loc) { return loc.Full.size() == 3; }  // "C:\"
+
+std::string LastDosName(const std::string& full) { return full.substr(full.rfind('\\') + 1); }
+
+std::string HostDirOf(const std::string& host) {
+    size_t slash = host.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : host.substr(0, slash);
+}
+
+std::string HostBaseOf(const std::string& host) { return host.substr(host.rfind('/') + 1); }
+
+std::string HostJoin(const std::string& dir, const std::string& name) {
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+bool SameDosName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+        if (upper(a[i]) != upper(b[i])) return false;
+    }
+    return true;
+}
+
+bool HostEntryMissing(const std::string& host) {
+    struct stat st;
+    return lstat(host.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// Follows a symbolic link; a broken one stays what lstat saw, flagged.
+bool StatEntry(const std::string& host, struct stat* st, bool* broken) {
+    *broken = false;
+    if (lstat(host.c_str(), st) != 0) return false;
+    if (S_ISLNK(st->st_mode)) {
+        struct stat target;
+        if (stat(host.c_str(), &target) == 0) {
+            *st = target;
+        } else {
+            *broken = true;
+        }
+    }
+    return true;
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    // A file system without the no-replace rename: a hard link fails when the name is taken.
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode) && link(from.c_str(), to.c_str()) == 0) {
+        if (unlink(from.c_str()) == 0) return true;
+        unlink(to.c_str());
+        return false;
+    }
+    if (errno == EEXIST || !HostEntryMissing(to)) return false;
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Opens a regular file for reading. Pipes, devices, sockets and broken links are refused
+// before anything opens them, so no copy or read can hang on them.
+int OpenRegularForReading(const std::string& host) {
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {  // swapped since the check
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool WriteAll(int fd, const char* bytes, size_t count, uint64_t* written) {
+    size_t done = 0;
+    while (done < count) {
+        uint64_t allowed = faults::AllowedWrite(*written, count - done);
+        if (allowed == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        ssize_t n = write(fd, bytes + done, allowed);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+        *written += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+bool CopyBytes(int in, int out) {
+    std::vector<char> buffer(CopyBufferBytes);
+    uint64_t written = 0;
+    for (;;) {
+        ssize_t n = read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n), &written)) return false;
+    }
+}
+
+// Makes a finished rename in a directory durable; some file systems cannot, which is fine.
+void SyncDirectory(const std::string& dir) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Copies a regular file's bytes, permissions and times to a new host entry `to`, which
+// appears only once complete; on any failure nothing of the copy remains.
+bool CopyHostFile(const std::string& from, const std::string& to) {
+    int in = OpenRegularForReading(from);
+    if (in < 0) return false;
+    struct stat source;
+    std::string dir = HostDirOf(to);
+    std::string temporary = HostJoin(dir, ".quorvel-copy-XXXXXX");
+    int out = fstat(in, &source) == 0 ? mkostemp(temporary.data(), O_CLOEXEC) : -1;
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    bool ok = CopyBytes(in, out) && fchmod(out, source.st_mode & 0777) == 0 &&
+              futimens(out, times) == 0 && fsync(out) == 0;
+    ok = close(out) == 0 && ok;
+    close(in);
+    ok = ok && !faults::TakeRenameFailure() && RenameNoReplace(temporary, to);
+    if (!ok) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    SyncDirectory(dir);
+    return true;
+}
+
+// The host name a copy or move creates: the source's own host name when the target keeps the
+// source's DOS name (so long names survive) and that host name is free in the target
+// directory; otherwise the new entry the target's DOS name stands for.
+std::string TargetHostName(const Located& source, const Located& target) {
+    if (SameDosName(LastDosName(source.Full), LastDosName(target.Full))) {
+        std::string kept = HostJoin(HostDirOf(target.Host), HostBaseOf(source.Host));
+        if (HostEntryMissing(kept)) return kept;
+    }
+    return target.Host;
+}
+
+bool OnOneFileSystem(const std::string& sourceHost, const std::string& targetHost) {
+    struct stat from, toDir;
+    if (lstat(sourceHost.c_str(), &from) != 0) return false;
+    if (stat(HostDirOf(targetHost).c_str(), &toDir) != 0) return false;
+    return from.st_dev == toDir.st_dev && !faults::MovesAcrossFileSystems();
+}
+
+}  // namespace
+
+bool HostAttributes(const std::string& hostPath, uint8_t* attr, uint64_t* size) {
+    struct stat st;
+    bool broken;
+    if (!StatEntry(hostPath, &st, &broken)) return false;
+    uint8_t a = 0;
+    uint64_t bytes = 0;
+    if (!broken && S_ISDIR(st.st_mode)) {
+        a = AttrDirectory;
+    } else if (!broken) {
+        if (S_ISREG(st.st_mode)) {
+            a |= AttrArchive;
+            bytes = static_cast<uint64_t>(st.st_size);
+        }
+        if (!(st.st_mode & S_IWUSR)) a |= AttrReadOnly;
+    }
+    if (HostBaseOf(hostPath).starts_with('.')) a |= AttrHidden;
+    if (attr) *attr = a;
+    if (size) *size = bytes;
+    return true;
+}
+
+bool GetAttributes(std::string_view dosPath, uint8_t* attr) {
+    Located loc;
+    uint8_t a;
+    if (!LocateExisting(dosPath, &loc) || !HostAttributes(loc.Host, &a, nullptr)) return false;
+    if (loc.WantsDir && !(a & AttrDirectory)) return false;
+    *attr = IsRoot(loc) ? AttrDirectory : a;  // a drive's root is never hidden
+    return true;
+}
+
+bool SetAttributes(std::string_view dosPath, uint8_t attr) {
+    Located loc;
+    struct stat st;
+    bool broken;
+    if (!LocateExisting(dosPath, &loc) || !StatEntry(loc.Host, &st, &broken) || broken)
+        return false;
+    if (S_ISDIR(st.st_mode)) return true;  // directories are never read-only
+    if (loc.WantsDir) return false;
+    mode_t mode = st.st_mode & 07777;
+    // As file servers map it: read-only takes every write permission away, clearing it gives
+    // the owner's back.
+    mode_t wanted = (attr & AttrReadOnly) ? mode & ~0222 : mode | S_IWUSR;
+    return wanted == mode || chmod(loc.Host.c_str(), wanted) == 0;
+}
+
+bool GetFileSize(std::string_view dosPath, uint64_t* size) {
+    Located loc;
+    return LocateExisting(dosPath, &loc) && HostAttributes(loc.Host, nullptr, size);
+}
+
+bool EraseFile(std::string_view dosPath) {
+    Located loc;
+    uint8_t attr;
+    if (!LocateExisting(dosPath, &loc) || loc.WantsDir ||
+        !HostAttributes(loc.Host, &attr, nullptr))
+        return false;
+    if (attr & (AttrDirectory | AttrReadOnly)) return false;
+    return unlink(loc.Host.c_str()) == 0;
+}
+
+bool RenameEntry(std::string_view oldPath, std::string_view newPath) {
+    Located from, to;
+    if (!LocateExisting(oldPath, &from) || IsRoot(from)) return false;
+    if (!Locate(newPath, &to) || to.Exists) return false;
+    return RenameNoReplace(from.Host, to.Host);
+}
+
+bool RemoveDir(std::string_view dosPath) {
+    Located loc;
+    if (!LocateExisting(dosPath, &loc) || IsRoot(loc)) return false;
+    return rmdir(loc.Host.c_str()) == 0;
+}
+
+bool CopyFile(std::string_view source, std::string_view target) {
+    Located from, to;
+    if (!LocateExisting(source, &from) || from.WantsDir) return false;
+    if (!Locate(target, &to) || to.Exists || to.WantsDir) return false;
+    return CopyHostFile(from.Host, TargetHostName(from, to));
+}
+
+bool MoveFile(std::string_view source, std::string_view target) {
+    Located from, to;
+    if (!LocateExisting(source, &from) || from.WantsDir || IsRoot(from)) return false;
+    if (!Locate(target, &to) || to.Exists || to.WantsDir) return false;
+    std::string targetHost = TargetHostName(from, to);
+    if (OnOneFileSystem(from.Host, targetHost)) {
+        if (RenameNoReplace(from.Host, targetHost)) return true;
+        if (errno != EXDEV) return false;  // one device, yet two mounts: copy as below
+    }
+    if (!CopyHostFile(from.Host, targetHost)) return false;
+    if (unlink(from.Host.c_str()) == 0) {
+        SyncDirectory(HostDirOf(from.Host));
+        return true;
+    }
+    // The source cannot go: take the copy back, so the move leaves things as they were.
+    unlink(targetHost.c_str());
+    return false;
+}
+
+TextReader::~TextReader() { Close(); }
+
+bool TextReader::Open(std::string_view dosPath) {
+    Located loc;
+    if (!LocateExisting(dosPath, &loc)) {
+        Close();
+        return false;
+    }
+    return OpenHost(loc.Host);
+}
+
+bool TextReader::OpenHost(const std::string& hostPath) {
+    Close();
+    int fd = OpenRegularForReading(hostPath);
+    if (fd < 0) return false;
+    file_ = fdopen(fd, "rb");
+    if (!file_) close(fd);
+    return file_ != nullptr;
+}
+
+bool TextReader::ReadLine(std::string* line) {
+    line->clear();
+    if (!file_ || ended_) return false;
+    for (;;) {
+        int c = getc(file_);
+        if (c == EOF || c == CtrlZ) {
+            ended_ = true;
+            return !line->empty();
+        }
+        if (c == '\n') return true;
+        if (c == '\r') {
+            int next = getc(file_);
+            if (next != '\n' && next != EOF) ungetc(next, file_);
+            return true;
+        }
+        line->push_back(static_cast<char>(c));
+    }
+}
+
+void TextReader::Close() {
+    if (file_) fclose(file_);
+    file_ = nullptr;
+    ended_ = false;
+}
+
+TextWriter::~TextWriter() {
+    if (file_) Close();
+}
+
+bool TextWriter::Create(std::string_view dosPath) {
+    if (file_) Close();
+    failed_ = false;
+    Located loc;
+    if (!Locate(dosPath, &loc) || loc.WantsDir) return false;
+    if (loc.Exists) {
+        struct stat st;
+        uint8_t attr;
+        // Only an existing regular file that is not read-only may be emptied.
+        if (stat(loc.Host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            !HostAttributes(loc.Host, &attr, nullptr) || (attr & AttrReadOnly))
+            return false;
+    }
+    int fd = open(loc.Host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                  0666);
+    if (fd < 0) return false;
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !(file_ = fdopen(fd, "wb"))) {
+        close(fd);
+        return false;
+    }
+    return true;
+}
+
+bool TextWriter::WriteLine(std::string_view line) {
+    bool ok = file_ && fwrite(line.data(), 1, line.size(), file_) == line.size() &&
+              fwrite("\r\n", 1, 2, file_) == 2;
+    if (!ok) failed_ = true;
+    return ok;
+}
+
+bool TextWriter::Close() {
+    bool ok = file_ && !failed_;
+    if (file_) {
+        ok = fflush(file_) == 0 && ok;
+        ok = fclose(file_) == 0 && ok;
+    }
+    file_ = nullptr;
+    failed_ = false;
+    return ok;
+}
+
+}  // namespace dos
