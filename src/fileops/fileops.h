@@ -62,7 +62,9 @@ void BatchProgress(std::string_view verb);  // copy/move form: "Copying file:", 
 void ShowBatchFile(std::string_view name);  // the name and DestPath + name, shown at once
 void DeleteProgress();                      // delete form: "Deleting file:"
 void ShowDeleteFile(std::string_view path);
-bool BatchOverwritePrompt(std::string_view target);  // only N or Y; true on 'Y'
+void DrawBatchOverwritePrompt(std::string_view target);
+// Over its own saved rectangle (FieldBuffer): takes only N or Y, either case; true on 'Y'.
+bool BatchOverwritePrompt(std::string_view target);
 bool PollAbort();  // reads one waiting key, if any; true when its code is Esc
 // Notices during a run, over the saved rectangle columns 30-50, rows 14-16 (NoticeBuffer).
 void SpaceNoticeInRun();
