@@ -64,5 +64,6 @@ void ClockIdle() {
 }
 
 void AdvanceTestClock(int ticks) { TestTicks += ticks; }
+void ResetTestClock() { TestTicks = 0; }
 
 }  // namespace dos

@@ -75,6 +75,7 @@ void UseHeadlessPresenter() {
     terminal::Leave();
     Headless = true;
     ResetVideo();
+    ResetTestClock();
 }
 
 void Present() {

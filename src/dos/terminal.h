@@ -13,6 +13,8 @@ using VideoMemory = Cell[ScreenRows][ScreenColumns];
 
 // True while the headless presenter is selected (tests).
 bool HeadlessConsole();
+// Sets the headless clock back to midnight (selecting the headless presenter does this).
+void ResetTestClock();
 
 namespace terminal {
 
