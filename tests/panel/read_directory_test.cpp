@@ -1,0 +1,260 @@
+// Reading a directory into the entry table: order, attribute rules, the 1400 cap, tags put
+// back by name, directories that cannot be read; the sort and the size text.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "panel_test.h"
+
+namespace paneltest {
+namespace {
+
+using qtest::ForeAt;
+using qtest::Row;
+using qtest::RowSpan;
+using qtest::Trimmed;
+
+std::vector<std::string> Names(int from, int to) {
+    std::vector<std::string> names;
+    for (int i = from; i <= to; ++i) names.push_back(EntryTable[i].Name.Str());
+    return names;
+}
+
+std::string Kinds() {
+    std::string kinds;
+    for (int i = 1; i <= EntryCount; ++i) kinds += EntryTable[i].Kind;
+    return kinds;
+}
+
+void Reread(std::string_view dir, std::string_view mask = "*.*") {
+    CurrentDir = dir;
+    FileMask = mask;
+    ReadDirectory();
+}
+
+using ReadDirectoryTest = PanelTest;
+
+TEST_F(ReadDirectoryTest, RootListsSortedSubdirectoriesThenSortedFiles) {
+    MakeTree({{"d/ZED/"}, {"d/ALPHA/"}, {"d/MID/"}, {"d/b.txt", 5}, {"d/A.TXT", 512},
+              {"d/ab.dat", 3}});
+    StartIn("d");
+    EXPECT_EQ(CurrentDir.Str(), "D:\\");
+    EXPECT_EQ(Kinds(), "DDDNNN");
+    EXPECT_EQ(DirCount, 3);
+    EXPECT_EQ(Names(1, 6),
+              (std::vector<std::string>{"ALPHA", "MID", "ZED", "A.TXT", "AB.DAT", "B.TXT"}));
+    EXPECT_EQ(EntryTable[4].SizeText.Str(), "512");
+    EXPECT_TRUE(EntryTable[1].SizeText.Empty());
+    // Slots past the table are empty.
+    EXPECT_EQ(EntryTable[7].Kind, ' ');
+    EXPECT_TRUE(EntryTable[7].Name.Empty());
+}
+
+TEST_F(ReadDirectoryTest, OnlySubdirectoryOfARootIsListed) {
+    MakeTree({{"d/ONLY/"}});
+    StartIn("d");
+    ASSERT_EQ(EntryCount, 1);
+    EXPECT_EQ(EntryTable[1].Name.Str(), "ONLY");
+    EXPECT_EQ(EntryTable[1].Kind, 'D');
+}
+
+TEST_F(ReadDirectoryTest, SubdirectoryHasParentEntryFirst) {
+    MakeTree({{"c/A/Z/"}, {"c/A/B/"}, {"c/A/X.DAT", 1}});
+    StartIn("c/A");
+    EXPECT_EQ(CurrentDir.Str(), "C:\\A\\");
+    EXPECT_EQ(Kinds(), "PDDN");
+    EXPECT_EQ(Names(1, 4), (std::vector<std::string>{"..", "B", "Z", "X.DAT"}));
+    EXPECT_EQ(DirCount, 3);
+}
+
+TEST_F(ReadDirectoryTest, EmptyRootGivesEmptyTable) {
+    StartIn("d");
+    EXPECT_EQ(EntryCount, 0);
+    EXPECT_EQ(DirCount, 0);
+    Reread("D:\\", "*.XYZ");
+    EXPECT_EQ(EntryCount, 0);
+}
+
+TEST_F(ReadDirectoryTest, MaskSelectsFilesButEverySubdirectoryIsListed) {
+    MakeTree({{"d/SONGS/"}, {"d/X.TXT", 1}, {"d/Y.DAT", 1}});
+    StartIn("d");
+    Reread("D:\\", "*.DAT");
+    EXPECT_EQ(Names(1, EntryCount), (std::vector<std::string>{"SONGS", "Y.DAT"}));
+    EXPECT_EQ(Trimmed(RowSpan(4, 3, 79)), "D:\\*.DAT");
+    EXPECT_EQ(ForeAt(3, 4), 12);
+}
+
+TEST_F(ReadDirectoryTest, HiddenEntriesAndOddHostEntriesAreFiles) {
+    MakeTree({{"d/REAL/"}, {"d/.old/"}, {"d/.hidden", 7}, {"d/PIPE", 0, qtest::Fifo},
+              {"d/LINK", 0, qtest::BrokenLink}, {"d/PLAIN.TXT", 4}});
+    StartIn("d");
+    EXPECT_EQ(DirCount, 1);
+    EXPECT_EQ(EntryTable[1].Name.Str(), "REAL");
+    EXPECT_EQ(EntryCount, 6);
+    int pipe = IndexOf("PIPE");
+    int link = IndexOf("LINK");
+    ASSERT_GT(pipe, 0);
+    ASSERT_GT(link, 0);
+    EXPECT_EQ(EntryTable[pipe].SizeText.Str(), "0");
+    EXPECT_EQ(EntryTable[link].SizeText.Str(), "0");
+    // The hidden subdirectory (0x12) and the hidden file come under their aliases, as files.
+    int hiddenDirs = 0;
+    for (int i = DirCount + 1; i <= EntryCount; ++i) {
+        EXPECT_EQ(EntryTable[i].Kind, 'N');
+        std::string name = EntryTable[i].Name.Str();
+        if (name != "PIPE" && name != "LINK" && name != "PLAIN.TXT" &&
+            EntryTable[i].SizeText == "0")
+            ++hiddenDirs;
+    }
+    EXPECT_EQ(hiddenDirs, 1);
+}
+
+TEST_F(ReadDirectoryTest, TagsComeBackByExactNameAndOnlyOnFiles) {
+    MakeTree({{"d/A.DAT/A.DAT", 1}, {"d/A.DAT/A.DA", 1}, {"d/A.DAT/AA.DAT", 1}});
+    StartIn("d");
+    TagMemory[MaxEntries] = "A.DAT";  // the last slot counts as much as the first
+    Reread("D:\\");
+    ASSERT_EQ(EntryTable[1].Name.Str(), "A.DAT");
+    EXPECT_EQ(EntryTable[1].Tagged, 0);
+    Reread("D:\\A.DAT\\");
+    for (int i = 1; i <= EntryCount; ++i)
+        EXPECT_EQ(EntryTable[i].Tagged, EntryTable[i].Name == "A.DAT" ? 1 : 0)
+            << EntryTable[i].Name.Str();
+    EXPECT_EQ(TaggedEntries(), 1);
+}
+
+TEST_F(ReadDirectoryTest, SubdirectoriesFillTheTableFirst) {
+    std::vector<qtest::TreeItem> tree;
+    char name[16];
+    for (int i = 1; i <= MaxEntries + 1; ++i) {
+        std::snprintf(name, sizeof name, "d/D%04d/", i);
+        tree.push_back({name});
+    }
+    tree.push_back({"d/FILE.TXT", 1});
+    MakeTree(tree);
+    StartIn("d");
+    EXPECT_EQ(EntryCount, MaxEntries);
+    EXPECT_EQ(DirCount, MaxEntries);
+    EXPECT_EQ(EntryTable[1].Name.Str(), "D0001");
+    EXPECT_EQ(EntryTable[MaxEntries].Name.Str(), "D1400");
+    EXPECT_EQ(IndexOf("FILE.TXT"), 0);
+}
+
+TEST_F(ReadDirectoryTest, LargeDirectoryStopsAt1400) {
+    MakeFiles("c/BIG", 20000);
+    StartIn("c/BIG");
+    EXPECT_EQ(EntryCount, MaxEntries);
+    EXPECT_EQ(DirCount, 1);
+    EXPECT_EQ(EntryTable[2].Name.Str(), "F00001.DAT");
+    EXPECT_EQ(EntryTable[MaxEntries].Name.Str(), "F01399.DAT");
+    EXPECT_TRUE(std::is_sorted(EntryTable + 2, EntryTable + MaxEntries + 1,
+                               [](const DirEntry& a, const DirEntry& b) {
+                                   return a.Name < b.Name.View();
+                               }));
+}
+
+TEST_F(ReadDirectoryTest, VanishedDirectoryLeavesOnlyTheParentEntry) {
+    MakeTree({{"c/A/GONE/X.DAT", 1}, {"c/A/GONE/SUB/"}});
+    StartIn("c/A/GONE");
+    ASSERT_EQ(EntryCount, 3);
+    std::filesystem::remove_all(Host("c/A/GONE"));
+    Reread("C:\\A\\GONE\\");
+    EXPECT_EQ(EntryCount, 1);
+    EXPECT_EQ(DirCount, 1);
+    EXPECT_EQ(EntryTable[1].Kind, 'P');
+    Reread("D:\\NOWHERE\\");
+    EXPECT_EQ(EntryCount, 1);
+    Reread("X:\\");
+    EXPECT_EQ(EntryCount, 0);
+}
+
+TEST_F(ReadDirectoryTest, UnreadableDirectoryLeavesOnlyTheParentEntry) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
+    MakeTree({{"c/A/LOCKED/X.DAT", 1}});
+    chmod(Host("c/A/LOCKED").c_str(), 0);
+    StartIn("c/A");
+    Reread("C:\\A\\LOCKED\\");
+    EXPECT_EQ(EntryCount, 1);
+    EXPECT_EQ(EntryTable[1].Kind, 'P');
+}
+
+TEST_F(ReadDirectoryTest, PathLineIsCutAtTheHeaderBoxEdge) {
+    StartIn("d");
+    uint8_t frame = qtest::CharAt(80, 4);
+    int frameColour = ForeAt(80, 4);
+    std::string longDir = "D:\\" + std::string(90, 'X') + "\\";
+    Reread(longDir);
+    EXPECT_EQ(RowSpan(4, 3, 79), (longDir + "*.*").substr(0, 77));
+    EXPECT_EQ(qtest::CharAt(80, 4), frame);
+    EXPECT_EQ(ForeAt(80, 4), frameColour);
+    Reread("D:\\");
+    EXPECT_EQ(Row(4).substr(2, 77), "D:\\*.*" + std::string(71, ' '));
+}
+
+TEST(SortEntries, OrdersByCharacterCodesWithPrefixesFirst) {
+    const char* input[] = {"AB.DAT", "A.DAT", "B", "B.DAT", "_X", "1", "A"};
+    for (int i = 0; i < 7; ++i) EntryTable[i + 1].Name = input[i];
+    SortEntries(1, 7);
+    EXPECT_EQ(Names(1, 7),
+              (std::vector<std::string>{"1", "A", "A.DAT", "AB.DAT", "B", "B.DAT", "_X"}));
+}
+
+// Every range of the table sorts in place, whole records travel together, and nothing
+// outside Lo..Hi is touched, whatever the gap Hi div 2 + Lo starts at.
+TEST(SortEntries, SortsAnyRangeAndStaysInsideIt) {
+    std::mt19937 random(7);
+    const int ranges[][2] = {{1, 1}, {1, 2}, {2, 3}, {1, 50}, {2, 50}, {30, 31}, {40, 1400},
+                             {1, 1400}, {700, 1400}, {1399, 1400}, {5, 9}};
+    for (const auto& range : ranges) {
+        int lo = range[0], hi = range[1];
+        for (int i = 0; i <= MaxEntries; ++i) {
+            EntryTable[i].Name = "N" + std::to_string(random() % 500);
+            EntryTable[i].SizeText = EntryTable[i].Name;
+        }
+        std::vector<DirEntry> before(EntryTable, EntryTable + MaxEntries + 1);
+        SortEntries(static_cast<int16_t>(lo), static_cast<int16_t>(hi));
+        SCOPED_TRACE(std::to_string(lo) + ".." + std::to_string(hi));
+        for (int i = 0; i <= MaxEntries; ++i) {
+            EXPECT_EQ(EntryTable[i].SizeText.Str(), EntryTable[i].Name.Str());
+            if (i < lo || i > hi) {
+                ASSERT_EQ(EntryTable[i].Name.Str(), before[i].Name.Str()) << i;
+            }
+        }
+        for (int i = lo; i < hi; ++i) ASSERT_LE(EntryTable[i].Name, EntryTable[i + 1].Name.View());
+        std::vector<std::string> a, b;
+        for (int i = lo; i <= hi; ++i) {
+            a.push_back(EntryTable[i].Name.Str());
+            b.push_back(before[i].Name.Str());
+        }
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b);
+    }
+}
+
+TEST(SizeToText, DigitsUpToEightThenScaled) {
+    const struct {
+        uint64_t size;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {512, "512"},
+        {1048576, "1048576"},
+        {99999999, "99999999"},
+        {100000000, "97656K"},
+        {123456789, "120563K"},
+        {4294967295u, "4194303K"},
+        {10239998976ull, "9999999K"},
+        {10240000000ull, "9765M"},
+        {1264000000000ull, "1205444M"},
+        {2000000000000000ull, "1862645G"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SizeToText(c.size).Str(), c.text) << c.size;
+}
+
+}  // namespace
+}  // namespace paneltest
