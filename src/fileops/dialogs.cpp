@@ -130,6 +130,11 @@ void InvalidDirectoryNotice() { NoticeBox(30, 14, 49, 16, 15, "Invalid directory
 
 void InsufficientSpaceNotice() { NoticeBox(30, 14, 50, 16, 15, "Insufficient space.", 15, 14); }
 
+// Over the rename dialog, in its place.
+void NameExistsNotice(std::string_view newName) {
+    NoticeBox(24, 11, 57, 15, 13, ShortString<12>(newName) + " already exists.", 4, 15);
+}
+
 // The box is as wide as the text, placed as "Insufficient space." and "Invalid directory."
 // are: those two come out at (30, 14)-(50, 16) and (30, 14)-(49, 16).
 int FailureNoticeLeft(std::string_view text) {

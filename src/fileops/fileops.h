@@ -30,6 +30,7 @@ void NoticeBox(int x1, int y1, int x2, int y2, int textRow, std::string_view tex
                int textColour);
 void InvalidDirectoryNotice();   // (30, 14)-(49, 16)
 void InsufficientSpaceNotice();  // (30, 14)-(50, 16)
+void NameExistsNotice(std::string_view newName);  // (24, 11)-(57, 15), over the rename box
 // "Copy failed." and the like: box (FailureNoticeLeft, 14)-(FailureNoticeLeft + length + 1,
 // 16), the text's own width, centred as the two notices above.
 void FailureNotice(std::string_view text);

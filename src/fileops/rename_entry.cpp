@@ -83,7 +83,7 @@ void RenameEntry() {
     }
     RedrawFrames = true;
     if (NameTaken() || NewName == OldName) {
-        NoticeBox(24, 11, 57, 15, 13, NewName + " already exists.", 4, 15);
+        NameExistsNotice(NewName);
         RestoreRenameBox();
         return;
     }
