@@ -1,0 +1,169 @@
+// C: copying the highlighted file. The tests of the destination come in a fixed order, every
+// refusal leaves the screen as it was cell for cell, and no fault loses or half-writes a file.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos/faults.h"
+#include "fileops/fileops.h"
+#include "shell/globals.h"
+#include "single_entry_fixture.h"
+
+namespace qtest {
+namespace {
+
+class CopyTest : public SingleEntryTest {
+protected:
+    void TearDown() override {
+        dos::faults::Reset();
+        SingleEntryTest::TearDown();
+    }
+
+    // D:\ holds SONG.MOD (100 bytes), BIG.MOD (5000 bytes, more than E: has free) and the
+    // subdirectory SUB; C:\MUSIC\ and E:\ are destinations.
+    void StartWithSongs() {
+        MakeTree({{"d/SONG.MOD", 100}, {"d/BIG.MOD", 5000}, {"d/SUB/"}, {"c/MUSIC/"}});
+        StartIn("d");
+        BarTo("SONG.MOD");
+    }
+
+    std::vector<std::string> HostNames(std::string_view relative) const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(Host(relative)))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(CopyTest, CopiesTheFileAndPutsTheScreenBack) {
+    StartWithSongs();
+    std::vector<dos::Cell> before = Snapshot();
+    int16_t index = CursorIndex;
+    Type("cyc:\\music\r");  // typed without the final backslash
+    EXPECT_EQ(ReadHostFile("c/MUSIC/SONG.MOD"), ReadHostFile("d/SONG.MOD"));
+    EXPECT_EQ(ReadHostFile("d/SONG.MOD").size(), 100u);
+    EXPECT_TRUE(SameScreen(before, Snapshot()));
+    EXPECT_EQ(CursorIndex, index);
+    EXPECT_FALSE(DialogBuffer.InUse);
+}
+
+TEST_F(CopyTest, OnlyFilesCanBeCopied) {
+    MakeTree({{"c/MUSIC/SUB/"}, {"c/MUSIC/A.MOD", 10}});
+    StartIn("c/MUSIC");
+    std::vector<dos::Cell> before = Snapshot();
+    for (const char* name : {"..", "SUB"}) {
+        BarTo(name);
+        before = Snapshot();
+        dos::PushText("y");  // would confirm a box if one opened
+        CopyEntry();
+        EXPECT_EQ(dos::PendingKeys(), 1u) << name << ": no box opens";
+        EXPECT_TRUE(SameScreen(before, Snapshot())) << name;
+        dos::ClearKeys();
+    }
+}
+
+TEST_F(CopyTest, EveryRefusalLeavesScreenAndDisksAsTheyWere) {
+    MakeTree({{"d/SUB/SONG.MOD", 7}});
+    StartWithSongs();
+    struct Case {
+        const char* what;
+        const char* typed;  // after C
+        bool notice;
+    } cases[] = {
+        {"n at the question", "n", false},
+        {"Enter at the question", "\r", false},
+        {"Esc at the question", "\x1b", false},
+        {"Esc in the field", "yc:\\mu\x1b", false},
+        {"a directory that is not there", "yc:\\nothere\r", true},
+        {"the current directory", "yd:\\\r", false},
+        {"the current directory spelt another way", "yd:\\sub\\..\\\r", false},
+        {"n to overwrite", "yd:\\sub\rn", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<dos::Cell> before = Snapshot();
+        EXPECT_EQ(HeldNotice(CopyEntry, c.typed), c.notice);
+        EXPECT_TRUE(SameScreen(before, Snapshot()));
+        EXPECT_FALSE(DialogBuffer.InUse);
+        EXPECT_EQ(ReadHostFile("d/SONG.MOD").size(), 100u);
+        EXPECT_EQ(ReadHostFile("d/SUB/SONG.MOD").size(), 7u);
+        EXPECT_FALSE(HostExists("c/SONG.MOD"));
+        EXPECT_FALSE(NoRoom);
+    }
+}
+
+TEST_F(CopyTest, TooSmallDriveGetsTheSpaceNoticeAndNoOverwriteQuestion) {
+    MakeTree({{"e/BIG.MOD", 3}});
+    StartWithSongs();
+    BarTo("BIG.MOD");
+    std::vector<dos::Cell> before = Snapshot();
+    // 'y' would answer an overwrite question; the notice takes the probe key instead.
+    EXPECT_TRUE(HeldNotice(CopyEntry, "ye:\\\r"));
+    EXPECT_TRUE(NoRoom);
+    EXPECT_TRUE(SameScreen(before, Snapshot()));
+    EXPECT_EQ(ReadHostFile("e/BIG.MOD").size(), 3u) << "the existing target is not touched";
+
+    EXPECT_TRUE(HeldNotice(CopyEntry, "ye:\\nothere\r"));
+    EXPECT_FALSE(NoRoom) << "a missing directory is told before the room is asked";
+}
+
+TEST_F(CopyTest, CurrentDirectoryIsRefusedBeforeTheRoomIsAsked) {
+    MakeTree({{"e/BIG.MOD", 5000}});
+    StartIn("e");
+    BarTo("BIG.MOD");
+    EXPECT_FALSE(HeldNotice(CopyEntry, "ye:\\\r"));
+    EXPECT_FALSE(NoRoom);
+}
+
+TEST_F(CopyTest, YesToOverwriteReplacesAReadOnlyTarget) {
+    MakeTree({{"c/MUSIC/SONG.MOD", 3, ReadOnly}});
+    StartWithSongs();
+    Type("cyc:\\music\\\ry");
+    EXPECT_EQ(ReadHostFile("c/MUSIC/SONG.MOD").size(), 100u);
+}
+
+TEST_F(CopyTest, TagsAndBarStayAfterACopy) {
+    StartWithSongs();
+    Type(" ");  // tags SONG.MOD, the last entry
+    int16_t index = CursorIndex;
+    ASSERT_EQ(TagCount, 1);
+    Type("cyc:\\music\r");
+    EXPECT_TRUE(HostExists("c/MUSIC/" + EntryTable[index].Name.Str()));
+    EXPECT_EQ(TagCount, 1);
+    EXPECT_EQ(CursorIndex, index);
+    EXPECT_TRUE(BarShown());
+}
+
+TEST_F(CopyTest, DiskFillingUpLeavesNoPartialTarget) {
+    MakeTree({{"d/LONG.MOD", 3000}});
+    StartWithSongs();
+    BarTo("LONG.MOD");
+    std::vector<dos::Cell> before = Snapshot();
+    dos::faults::FailWriteAfterBytes(1000);
+    EXPECT_TRUE(HeldNotice(CopyEntry, "yc:\\music\r")) << "the failure is told";
+    EXPECT_TRUE(SameScreen(before, Snapshot()));
+    EXPECT_TRUE(HostNames("c/MUSIC").empty()) << "no partial or temporary file is left";
+    EXPECT_EQ(ReadHostFile("d/LONG.MOD").size(), 3000u);
+}
+
+TEST_F(CopyTest, SourceThatVanishedIsToldAndNothingIsMade) {
+    StartWithSongs();
+    std::filesystem::remove(Host("d/SONG.MOD"));
+    std::vector<dos::Cell> before = Snapshot();
+    EXPECT_TRUE(HeldNotice(CopyEntry, "yc:\\music\r"));
+    EXPECT_TRUE(SameScreen(before, Snapshot()));
+    EXPECT_TRUE(HostNames("c/MUSIC").empty());
+}
+
+TEST_F(CopyTest, LongHostNameSurvivesTheCopy) {
+    MakeTree({{"d/A long song name.mod", 20}});
+    StartWithSongs();
+    BarTo(DosNameOf("d/A long song name.mod"));
+    Type("cyc:\\music\r");
+    EXPECT_EQ(HostNames("c/MUSIC"), std::vector<std::string>{"A long song name.mod"});
+}
+
+}  // namespace
+}  // namespace qtest

@@ -1,0 +1,81 @@
+// D: deleting the highlighted file or removing an empty subdirectory.
+#include <string>
+#include <vector>
+
+#include "fileops/fileops.h"
+#include "shell/globals.h"
+#include "single_entry_fixture.h"
+
+namespace qtest {
+namespace {
+
+class DeleteTest : public SingleEntryTest {};
+
+TEST_F(DeleteTest, ParentEntryAndHiddenContentAreLeftAloneWithoutABox) {
+    MakeTree({{"c/MUSIC/FULL/.hidden", 1}, {"c/MUSIC/A.MOD", 1}});
+    StartIn("c/MUSIC");
+    for (const char* name : {"..", "FULL"}) {
+        SCOPED_TRACE(name);
+        BarTo(name);
+        std::vector<dos::Cell> before = Snapshot();
+        dos::PushText("y");  // would confirm a box if one opened
+        DeleteEntry();
+        EXPECT_EQ(dos::PendingKeys(), 1u) << "no box opens";
+        EXPECT_TRUE(SameScreen(before, Snapshot()));
+        dos::ClearKeys();
+    }
+    EXPECT_TRUE(HostExists("c/MUSIC/FULL/.hidden"));
+}
+
+TEST_F(DeleteTest, EmptySubdirectoryIsRemovedAfterYes) {
+    MakeTree({{"c/MUSIC/EMPTY/"}, {"c/MUSIC/KEEP/"}, {"c/MUSIC/A.MOD", 1}});
+    StartIn("c/MUSIC");
+    BarTo("EMPTY");
+    int16_t dirs = DirCount;
+    dos::PushText("n");
+    DeleteEntry();
+    EXPECT_TRUE(HostExists("c/MUSIC/EMPTY"));
+    EXPECT_EQ(dos::PendingKeys(), 0u);
+
+    dos::PushText("Y");
+    DeleteEntry();
+    EXPECT_FALSE(HostExists("c/MUSIC/EMPTY"));
+    EXPECT_EQ(DirCount, dirs - 1);
+    EXPECT_EQ(EntryTable[CursorIndex].Name, "KEEP");
+}
+
+TEST_F(DeleteTest, ReadOnlyFileStaysReadOnlyOnNoAndGoesOnYes) {
+    MakeTree({{"d/A.MOD", 1, ReadOnly}, {"d/B.MOD", 1}});
+    StartIn("d");
+    BarTo("A.MOD");
+    std::vector<dos::Cell> before = Snapshot();
+    Type("dn");
+    EXPECT_TRUE(HostReadOnly("d/A.MOD"));
+    EXPECT_TRUE(SameScreen(before, Snapshot()));
+    EXPECT_FALSE(DialogBuffer.InUse);
+    Type("dy");
+    EXPECT_FALSE(HostExists("d/A.MOD"));
+    EXPECT_EQ(EntryCount, 1);
+}
+
+// A hidden subdirectory is listed as a file; erasing it as a file fails. The refusal is
+// silent and the bar stays on the same entry.
+TEST_F(DeleteTest, RefusedDeleteKeepsTheBarOnTheSameEntry) {
+    MakeTree({{"d/.cache/"}, {"d/A.MOD", 1}, {"d/B.MOD", 1}});
+    StartIn("d");
+    std::string alias = DosNameOf("d/.cache");
+    BarTo(alias);
+    int16_t index = CursorIndex, count = EntryCount;
+    int barY = BarY;
+    EXPECT_FALSE(HeldNotice(DeleteEntry, "y"));
+    EXPECT_TRUE(HostExists("d/.cache"));
+    EXPECT_EQ(EntryCount, count);
+    EXPECT_EQ(CursorIndex, index);
+    EXPECT_EQ(BarY, barY);
+    EXPECT_EQ(EntryTable[CursorIndex].Name.Str(), alias);
+    EXPECT_TRUE(BarShown());
+    EXPECT_FALSE(DialogBuffer.InUse);
+}
+
+}  // namespace
+}  // namespace qtest

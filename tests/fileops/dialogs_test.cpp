@@ -1,0 +1,137 @@
+// The dialogs the file operations share: the yes test, the confirmation box, the destination
+// field with its character and position rules, the notices and the overwrite question.
+#include <string>
+#include <vector>
+
+#include "fileops/fileops.h"
+#include "shell/globals.h"
+#include "single_entry_fixture.h"
+
+namespace qtest {
+namespace {
+
+using dos::Ordinary;
+using dos::Special;
+
+class DialogsTest : public SingleEntryTest {
+protected:
+    void SetUp() override {
+        SingleEntryTest::SetUp();
+        StartIn("c");
+    }
+};
+
+TEST_F(DialogsTest, OnlyOrdinaryYAnswersYes) {
+    struct Case {
+        dos::KeyCode key;
+        bool yes;
+    } cases[] = {
+        {Ordinary('y'), true},  {Ordinary('Y'), true},  {Ordinary('n'), false},
+        {Ordinary('N'), false}, {EscKey, false},        {EnterKey, false},
+        {Ordinary(' '), false}, {F1Key, false},         {Special('y'), false},
+    };
+    for (const Case& c : cases) {
+        Key = c.key;
+        EXPECT_EQ(IsYesKey(), c.yes) << c.key.Class << int(c.key.Code);
+    }
+}
+
+TEST_F(DialogsTest, ConfirmationBoxAsksAndAnswers) {
+    dos::PushText("Y");
+    EXPECT_TRUE(ConfirmDialog(24, 57, 25, 56, "DELETING the file:  SONG.MOD"));
+    ExpectBox(24, 11, 57, 14, 14);
+    ExpectLine(12, 25, 56, "DELETING the file:  SONG.MOD", 15);
+    EXPECT_EQ(RowSpan(13, 35, 47), "Are you sure?");
+    EXPECT_EQ(ForeAt(35, 13), 15);
+    dos::PushKeys({EnterKey});
+    EXPECT_FALSE(ConfirmDialog(24, 56, 24, 56, "COPYING the file:  SONG.MOD"));
+    EXPECT_TRUE(Key == EnterKey) << "Key holds the key that ended the dialog";
+}
+
+// Keys typed into the field, and what it holds when Enter accepts it.
+struct FieldCase {
+    std::string typed;
+    std::string accepted;
+};
+
+TEST_F(DialogsTest, DestinationFieldTakesOnlyPathCharactersInTheirPlaces) {
+    std::string longest = "C:\\" + std::string(66, 'A');  // 69 characters, the most typed
+    std::vector<FieldCase> cases = {
+        {"c:\\games", "C:\\GAMES\\"},
+        {"b1\\ac\\x:a\\", "C:\\"},     // drive letters of ListDrives only, then ':', then '\'
+        {"c:\\\\\\", "C:\\"},          // a backslash never doubles
+        {"c:\\games:", "C:\\GAMES\\"},  // ':' only in position 2
+        {"c:\\a\\\\b\\", "C:\\A\\B\\"},
+        {"d:\\x*?+,;=<>|\"/ y", "D:\\XY\\"},
+        {"c:\\\x81\xE1!#~{}", "C:\\\x81\xE1!#~{}\\"},  // codes from 127 up stay as they are
+        {"c:\\x\b\b\b\be:\\", "E:\\"},  // emptied and a new drive letter typed
+        {"\b\bd:\\", "D:\\"},          // Backspace on an empty field does nothing
+        {longest + "BB", longest + "\\"},
+        {longest + "B\bZ", "C:\\" + std::string(65, 'A') + "Z\\"},  // Backspace at the limit
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dos::PushText(c.typed);
+        dos::PushKey(EnterKey);
+        EXPECT_TRUE(DestinationField());
+        EXPECT_EQ(DestPath.Str(), c.accepted);
+        EXPECT_EQ(dos::PendingKeys(), 0u);
+    }
+}
+
+TEST_F(DialogsTest, DestinationFieldEndsOnlyOnEnterAfterTwoCharactersOrOnEsc) {
+    dos::PushText("c:");
+    dos::PushKeys({EnterKey, Ordinary('\\'), EnterKey});  // Enter on "C:" does nothing
+    EXPECT_TRUE(DestinationField());
+    EXPECT_EQ(DestPath, "C:\\");
+    ExpectBox(5, 13, 75, 16, 3);
+    ExpectLine(14, 5, 75, "Enter the FULL path, including drive, of the destination directory:",
+               9);
+    ExpectLine(15, 5, 75, "C:\\", 12);
+
+    dos::PushText("c:\\music");
+    dos::PushKey(EscKey);
+    EXPECT_FALSE(DestinationField());
+    EXPECT_EQ(dos::PendingKeys(), 0u);
+}
+
+TEST_F(DialogsTest, NoticesStandCentredInTheirBoxes) {
+    InvalidDirectoryNotice();
+    ExpectBox(30, 14, 49, 16, 15);
+    ExpectLine(15, 30, 49, "Invalid directory.", 14);
+    InsufficientSpaceNotice();
+    ExpectBox(30, 14, 50, 16, 15);
+    ExpectLine(15, 30, 50, "Insufficient space.", 14);
+    FailureNotice("Copy failed.");
+    ExpectBox(33, 14, 46, 16, 15);
+    ExpectLine(15, 33, 46, "Copy failed.", 14);
+}
+
+TEST_F(DialogsTest, OverwriteQuestionErasesTheTargetOnlyOnYes) {
+    MakeTree({{"d/A.MOD", 10, ReadOnly}});
+    dos::PushText("n");
+    EXPECT_FALSE(OverwriteDialog("D:\\A.MOD"));
+    ExpectBox(5, 12, 75, 16, 14);
+    ExpectLine(13, 5, 75, "The file:", 15);
+    ExpectLine(14, 5, 75, "D:\\A.MOD", 14);
+    ExpectLine(15, 5, 75, "exists.  Overwrite?", 15);
+    EXPECT_TRUE(HostReadOnly("d/A.MOD"));
+
+    dos::PushText("y");
+    EXPECT_TRUE(OverwriteDialog("D:\\A.MOD"));
+    EXPECT_FALSE(HostExists("d/A.MOD")) << "a read-only target is erased too";
+}
+
+TEST_F(DialogsTest, CurrentDirectoryIsKnownUnderAnotherSpelling) {
+    MakeTree({{"c/MUSIC/"}, {"d/OTHER/"}});
+    CurrentDir = "C:\\MUSIC\\";
+    EXPECT_TRUE(IsCurrentDirectory("C:\\MUSIC\\"));
+    EXPECT_TRUE(IsCurrentDirectory("C:\\MUSIC\\..\\MUSIC\\"));
+    EXPECT_TRUE(IsCurrentDirectory("C:\\.\\MUSIC\\"));
+    EXPECT_FALSE(IsCurrentDirectory("C:\\"));
+    EXPECT_FALSE(IsCurrentDirectory("D:\\OTHER\\"));
+    EXPECT_FALSE(IsCurrentDirectory("D:\\MUSIC\\"));
+}
+
+}  // namespace
+}  // namespace qtest

@@ -1,0 +1,125 @@
+// M: moving the highlighted file. Room counts only on another drive, the attribute flags go
+// with the file, the panel follows the removal, and a failed move leaves the file as it was.
+#include <string>
+#include <vector>
+
+#include "dos/faults.h"
+#include "fileops/fileops.h"
+#include "shell/globals.h"
+#include "single_entry_fixture.h"
+
+namespace qtest {
+namespace {
+
+class MoveTest : public SingleEntryTest {
+protected:
+    void TearDown() override {
+        dos::faults::Reset();
+        SingleEntryTest::TearDown();
+    }
+};
+
+TEST_F(MoveTest, ReadOnlyHiddenFileKeepsBothFlagsOnAnotherDrive) {
+    MakeTree({{"d/.secret", 40, ReadOnly}, {"d/A.MOD", 5}, {"c/OUT/"}});
+    StartIn("d");
+    std::string alias = DosNameOf("d/.secret");
+    BarTo(alias);
+    Type("myc:\\out\r");
+    EXPECT_FALSE(HostExists("d/.secret"));
+    ASSERT_TRUE(HostExists("c/OUT/.secret")) << "the host name, and so the hidden flag, stays";
+    EXPECT_TRUE(HostReadOnly("c/OUT/.secret"));
+    EXPECT_EQ(ReadHostFile("c/OUT/.secret").size(), 40u);
+    for (int i = 1; i <= EntryCount; ++i) EXPECT_NE(EntryTable[i].Name.Str(), alias);
+}
+
+TEST_F(MoveTest, CancellingLeavesAReadOnlyFileReadOnlyAndTheScreenAsItWas) {
+    MakeTree({{"d/A.MOD", 5, ReadOnly}, {"d/SUB/A.MOD", 9}, {"c/OUT/"}});
+    StartIn("d");
+    BarTo("A.MOD");
+    struct Case {
+        const char* what;
+        const char* typed;  // after M
+        bool notice;
+    } cases[] = {
+        {"n at the question", "n", false},
+        {"Esc in the field", "yc:\\o\x1b", false},
+        {"a directory that is not there", "yc:\\nothere\r", true},
+        {"the current directory", "yd:\\\r", false},
+        {"n to overwrite", "yd:\\sub\\\rn", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<dos::Cell> before = Snapshot();
+        EXPECT_EQ(HeldNotice(MoveEntry, c.typed), c.notice);
+        EXPECT_TRUE(SameScreen(before, Snapshot()));
+        EXPECT_FALSE(DialogBuffer.InUse);
+        EXPECT_TRUE(HostReadOnly("d/A.MOD"));
+        EXPECT_EQ(ReadHostFile("d/SUB/A.MOD").size(), 9u);
+    }
+}
+
+TEST_F(MoveTest, WithinOneDriveNoRoomIsNeeded) {
+    MakeTree({{"e/BIG.MOD", 5000}, {"e/SUB/"}});
+    StartIn("e");
+    BarTo("BIG.MOD");
+    Type("mye:\\sub\r");
+    EXPECT_FALSE(NoRoom);
+    EXPECT_EQ(ReadHostFile("e/SUB/BIG.MOD").size(), 5000u);
+    EXPECT_FALSE(HostExists("e/BIG.MOD"));
+}
+
+TEST_F(MoveTest, TooSmallOtherDriveLeavesTheFileWhereItWas) {
+    MakeTree({{"d/BIG.MOD", 5000}});
+    StartIn("d");
+    BarTo("BIG.MOD");
+    std::vector<dos::Cell> before = Snapshot();
+    EXPECT_TRUE(HeldNotice(MoveEntry, "ye:\\\r"));
+    EXPECT_TRUE(NoRoom);
+    EXPECT_TRUE(SameScreen(before, Snapshot()));
+    EXPECT_EQ(ReadHostFile("d/BIG.MOD").size(), 5000u);
+    EXPECT_FALSE(HostExists("e/BIG.MOD"));
+}
+
+TEST_F(MoveTest, YesToOverwriteReplacesAReadOnlyTarget) {
+    MakeTree({{"d/A.MOD", 5}, {"c/A.MOD", 99, ReadOnly}});
+    StartIn("d");
+    BarTo("A.MOD");
+    Type("myc:\\\ry");
+    EXPECT_EQ(ReadHostFile("c/A.MOD").size(), 5u);
+    EXPECT_FALSE(HostReadOnly("c/A.MOD")) << "the moved file's own flags";
+    EXPECT_FALSE(HostExists("d/A.MOD"));
+    EXPECT_FALSE(DialogBuffer.InUse);
+}
+
+TEST_F(MoveTest, MovedTaggedFileNoLongerCounts) {
+    MakeTree({{"d/A.MOD", 1}, {"d/B.MOD", 2}, {"d/C.MOD", 3}, {"c/OUT/"}});
+    StartIn("d");
+    BarTo("A.MOD");
+    Type("  ");  // tags A.MOD and B.MOD; the bar ends on C.MOD
+    BarTo("B.MOD");
+    ASSERT_EQ(TagCount, 2);
+    Type("myc:\\out\r");
+    EXPECT_EQ(TagCount, 1);
+    EXPECT_EQ(TagMemory[1], "A.MOD");
+    EXPECT_EQ(EntryTable[CursorIndex].Name, "C.MOD") << "the bar marks the entry that followed";
+    EXPECT_TRUE(BarShown());
+}
+
+TEST_F(MoveTest, MoveFailingHalfWayLeavesTheSourceWithItsFlags) {
+    MakeTree({{"d/A.MOD", 3000, ReadOnly}, {"c/OUT/"}});
+    StartIn("d");
+    BarTo("A.MOD");
+    std::vector<dos::Cell> before = Snapshot();
+    int16_t index = CursorIndex;
+    dos::faults::MoveAcrossFileSystems();
+    dos::faults::FailWriteAfterBytes(1000);
+    EXPECT_TRUE(HeldNotice(MoveEntry, "yc:\\out\r")) << "the failure is told";
+    EXPECT_TRUE(SameScreen(before, Snapshot()));
+    EXPECT_EQ(ReadHostFile("d/A.MOD").size(), 3000u);
+    EXPECT_TRUE(HostReadOnly("d/A.MOD"));
+    EXPECT_FALSE(HostExists("c/OUT/A.MOD"));
+    EXPECT_EQ(CursorIndex, index);
+}
+
+}  // namespace
+}  // namespace qtest
