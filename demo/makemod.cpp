@@ -81,8 +81,8 @@ std::vector<uint8_t> BuildModule(int variant) {
         PutBigEndian16(out, 0);
         PutBigEndian16(out, 1);  // loop length 1 word: no loop
     }
-    out.push_back(1);    // song length: one position
-    out.push_back(127);  // restart byte, as ProTracker writes it
+    out.push_back(1);                                // song length: one position
+    out.push_back(127);                              // restart byte, as ProTracker writes it
     for (int i = 0; i < 128; ++i) out.push_back(0);  // every position plays pattern 0
     for (char c : std::string("M.K.")) out.push_back(static_cast<uint8_t>(c));
     PutPattern(out, variant);
@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> module = BuildModule(variant < 0 ? -variant : variant);
     FILE* f = std::fopen(argv[1], "wb");
     if (!f) {
-        std::fprintf(stderr, "quorvel-makemod: cannot write %s: %s\n", argv[1], std::strerror(errno));
+        std::fprintf(stderr, "quorvel-makemod: cannot write %s: %s\n", argv[1],
+                     std::strerror(errno));
         return 1;
     }
     const bool written = std::fwrite(module.data(), 1, module.size(), f) == module.size();

@@ -16,9 +16,13 @@ namespace {
 constexpr uint8_t EscChar = 27;
 constexpr int PauseTicks = 15;  // about 0.8 seconds at 18.2 clock changes a second
 
-const PlayerConfig& ActiveConfig() { return ConfigTable[CurrentConfig]; }
+const PlayerConfig& ActiveConfig() {
+    return ConfigTable[CurrentConfig];
+}
 
-void RunActiveCommand(std::string_view tail) { dos::RunProgram(ActiveConfig().Command, tail); }
+void RunActiveCommand(std::string_view tail) {
+    dos::RunProgram(ActiveConfig().Command, tail);
+}
 
 // The screen goes into DialogBuffer and the cursor to the bottom right corner, where the
 // player's own output starts once the console is handed over.

@@ -20,8 +20,8 @@ extern ShortString<255> ListPath;        // ExeDir + ListFileName
 // The list file's DOS name: '$', three 0xFF, "$$", two 0xFF, ".lst".
 extern const char ListFileName[13];
 
-void ChooseConfig(int k);      // F1..F9
-void RedrawConfigDisplay();    // rows 23 and 24 after F1..F9
+void ChooseConfig(int k);    // F1..F9
+void RedrawConfigDisplay();  // rows 23 and 24 after F1..F9
 
 // Rebuilds TagMemory and TagCount from the tagged file entries; with writeList also writes
 // the list file. False only when the list file could not be written.

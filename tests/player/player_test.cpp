@@ -1,0 +1,290 @@
+// The three play commands, the list file and the configuration display, on the headless
+// console. The player is a small recording script on drive C: that appends each run's
+// arguments to a file, so a case reads back exactly what every run received.
+#include "player/player.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos/keyboard.h"
+#include "panel/panel.h"
+#include "shell/globals.h"
+#include "shell/shell.h"
+#include "support/fixture.h"
+#include "tools/tools.h"
+
+namespace {
+
+using dos::Ordinary;
+using dos::Special;
+using PlayerRun = std::vector<std::string>;
+
+const dos::KeyCode KeyP = Ordinary('p');
+const dos::KeyCode CtrlP = Ordinary(16);
+const dos::KeyCode AltP = Special(dos::scan::AltP);
+const dos::KeyCode AltT = Special(dos::scan::AltT);
+const dos::KeyCode Down = Special(dos::scan::Down);
+const dos::KeyCode Space = Ordinary(' ');
+const dos::KeyCode Esc = Ordinary(27);
+
+// A pause of Ctrl-P looks at the keyboard after each of its 15 clock changes, so 15 keys
+// that are not Esc fill one pause and the ring goes on.
+constexpr int KeysPerPause = 15;
+
+// The list file's host name: each byte 0xFF of its DOS name is U+00A0.
+const std::string ListHostName = "$\u00a0\u00a0\u00a0$$\u00a0\u00a0.lst";
+
+// Appends "RUN" and then each argument, every one ended by a NUL byte.
+const char* const RecorderScript =
+    "#!/bin/sh\n"
+    "{ printf 'RUN\\0'; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } >>\"$RECORD_FILE\"\n";
+
+class PlayerTest : public qtest::ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        WriteHostFile("c/BIN/REC", RecorderScript);
+        chmod(Host("c/BIN/REC").c_str(), 0755);
+        setenv("RECORD_FILE", Host("record").c_str(), 1);
+        WriteConfig("C:\\BIN\\REC /q\r\n");
+    }
+    void TearDown() override {
+        unsetenv("RECORD_FILE");
+        ShellTest::TearDown();
+    }
+
+    // The arguments of every run so far, without the program's own name.
+    std::vector<PlayerRun> Runs() const {
+        std::vector<PlayerRun> runs;
+        std::string record = ReadHostFile("record");
+        size_t start = 0;
+        for (size_t end; (end = record.find('\0', start)) != std::string::npos; start = end + 1) {
+            std::string field = record.substr(start, end - start);
+            if (field == "RUN") {
+                runs.emplace_back();
+            } else if (!runs.empty()) {
+                runs.back().push_back(field);
+            }
+        }
+        return runs;
+    }
+
+    // Starts in C:\MUSIC with these files; the panel lists "..", then the files sorted.
+    void StartInMusic(std::initializer_list<const char*> names) {
+        for (const char* name : names) MakeTree({{std::string("c/MUSIC/") + name, 100}});
+        ASSERT_TRUE(Start({}, "c/MUSIC"));
+    }
+
+    // Ctrl-P with this many keys that are not Esc queued for the pauses, then Esc.
+    void PlayInTurnWithKeys(int fillers) {
+        dos::PushKey(CtrlP);
+        for (int i = 0; i < fillers; ++i) dos::PushKey(Ordinary('x'));
+        dos::PushKey(Esc);
+        while (dos::PendingKeys() > 0 && !dos::KeyQueueRanDry()) HandleKey();
+    }
+    // Ctrl-P for n runs: Esc in the n-th pause.
+    void PlayInTurn(int runs) { PlayInTurnWithKeys((runs - 1) * KeysPerPause); }
+
+    std::string MusicHost(const char* name) const { return Host(std::string("c/MUSIC/") + name); }
+    bool ListFileExists() const { return HostExists("c/QUORVEL/" + ListHostName); }
+};
+
+TEST_F(PlayerTest, EachCommandHandsThePlayerItsTail) {
+    StartInMusic({"B.MOD", "A.MOD"});
+    Press({Down, KeyP});
+    Press({Space, AltP});
+    PlayInTurn(1);
+    const std::vector<PlayerRun> expected{
+        {"/q", MusicHost("A.MOD")},
+        {"/q", "@" + Host("c/QUORVEL/" + ListHostName)},
+        {"/q", "-l", MusicHost("A.MOD")},
+    };
+    EXPECT_EQ(Runs(), expected);
+}
+
+TEST_F(PlayerTest, EmptyArgumentsLeaveJustTheFile) {
+    WriteConfig("C:\\BIN\\REC\r\n");
+    StartInMusic({"A.MOD"});
+    Press({Down, KeyP});
+    EXPECT_EQ(Runs(), std::vector<PlayerRun>{{MusicHost("A.MOD")}});
+}
+
+TEST_F(PlayerTest, PlayOnlyOnAFile) {
+    MakeTree({{"c/MUSIC/SUB/"}});
+    StartInMusic({"A.MOD"});
+    Press({KeyP, Down, KeyP});  // the parent entry, then the subdirectory
+    Press({AltP, CtrlP});       // nothing tagged
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_FALSE(ListFileExists());
+}
+
+TEST_F(PlayerTest, PlayInAnEmptyPanelDoesNothing) {
+    ASSERT_TRUE(Start({}, "d"));  // a drive root: no parent entry, no files
+    ASSERT_EQ(EntryCount, 0);
+    Press({KeyP});
+    EXPECT_TRUE(Runs().empty());
+}
+
+TEST_F(PlayerTest, ListFileHoldsTheTaggedFilesInPanelOrder) {
+    StartInMusic({"D.MOD", "C.MOD", "B.MOD", "A.MOD"});
+    // Tag A, C and D: Space tags and steps on.
+    Press({Down, Space, Down, Space, Space, AltP});
+    EXPECT_EQ(ReadHostFile("c/QUORVEL/" + ListHostName),
+              "C:\\MUSIC\\A.MOD\r\nC:\\MUSIC\\C.MOD\r\nC:\\MUSIC\\D.MOD\r\n\r\n");
+    EXPECT_EQ(TagCount, 3);
+    EXPECT_EQ(TagMemory[2], "C.MOD");
+    // Written anew each time: with A untagged it holds two lines.
+    Press({Special(dos::scan::Home), Down, Space, AltP});
+    EXPECT_EQ(ReadHostFile("c/QUORVEL/" + ListHostName),
+              "C:\\MUSIC\\C.MOD\r\nC:\\MUSIC\\D.MOD\r\n\r\n");
+}
+
+TEST_F(PlayerTest, EveryPlayCommandPutsTheScreenBack) {
+    StartInMusic({"A.MOD", "B.MOD"});
+    Press({Down, Space});
+    const std::vector<dos::Cell> before = qtest::Snapshot();
+    for (const dos::KeyCode& command : {KeyP, AltP}) {
+        Press({command});
+        EXPECT_TRUE(qtest::SameScreen(qtest::Snapshot(), before)) << int(command.Code);
+    }
+    PlayInTurn(2);
+    EXPECT_TRUE(qtest::SameScreen(qtest::Snapshot(), before));
+    EXPECT_FALSE(dos::CursorVisible());
+    EXPECT_EQ(Runs().size(), 4u);
+}
+
+// Ctrl-P with these files tagged and that many other keys before Esc in the key queue.
+struct RingCase {
+    std::vector<const char*> tagged;
+    int fillers;
+    std::vector<const char*> played;
+};
+
+TEST_F(PlayerTest, CtrlPRingsThroughTheTaggedFilesUntilEsc) {
+    const RingCase cases[] = {
+        {{"A.MOD"}, 0, {"A.MOD"}},
+        {{"A.MOD"}, 14, {"A.MOD"}},  // Esc read after the 15th clock change
+        {{"A.MOD"}, 15, {"A.MOD", "A.MOD"}},
+        {{"A.MOD"}, 30, {"A.MOD", "A.MOD", "A.MOD"}},
+        {{"A.MOD", "B.MOD", "C.MOD"}, 45, {"A.MOD", "B.MOD", "C.MOD", "A.MOD"}},
+        {{"B.MOD", "C.MOD"}, 15, {"B.MOD", "C.MOD"}},
+    };
+    StartInMusic({"A.MOD", "B.MOD", "C.MOD"});
+    for (const RingCase& c : cases) {
+        std::filesystem::remove(Host("record"));
+        for (int i = 1; i <= EntryCount; ++i) EntryTable[i].Tagged = 0;
+        for (const char* name : c.tagged)
+            for (int i = 1; i <= EntryCount; ++i)
+                if (EntryTable[i].Name == name) EntryTable[i].Tagged = 1;
+        CollectTagged(false);
+        PlayInTurnWithKeys(c.fillers);
+        std::vector<PlayerRun> expected;
+        for (const char* name : c.played) expected.push_back({"/q", "-l", MusicHost(name)});
+        EXPECT_EQ(Runs(), expected) << c.tagged.size() << " tagged, " << c.fillers << " keys";
+        EXPECT_EQ(dos::PendingKeys(), 0u);
+    }
+}
+
+TEST_F(PlayerTest, SpecialKeyWithScanCode27IsNoEscInThePause) {
+    StartInMusic({"A.MOD"});
+    Press({Down, Space});
+    // Alt-[ comes as 0 and scan code 0x1B: it fills one step of the first pause, as any
+    // other key, and the ring goes on to a second run.
+    dos::PushKey(CtrlP);
+    dos::PushKey(Special(0x1B));
+    for (int i = 1; i < KeysPerPause; ++i) dos::PushKey(Ordinary('x'));
+    dos::PushKey(Esc);
+    while (dos::PendingKeys() > 0 && !dos::KeyQueueRanDry()) HandleKey();
+    EXPECT_EQ(Runs().size(), 2u);
+}
+
+TEST_F(PlayerTest, RingGoesOnWithAPlayerThatCannotStart) {
+    WriteConfig("C:\\BIN\\MISSING /q\r\nC:\\BIN\\REC /q\r\n");
+    StartInMusic({"A.MOD"});
+    Press({Down, Space});
+    const std::vector<dos::Cell> before = qtest::Snapshot();
+    PlayInTurn(3);
+    EXPECT_TRUE(qtest::SameScreen(qtest::Snapshot(), before));
+    // The second configuration plays: so nothing was recorded by the first.
+    EXPECT_TRUE(Runs().empty());
+    Press({Special(dos::scan::F1 + 1)});
+    PlayInTurn(1);
+    EXPECT_EQ(Runs().size(), 1u);
+}
+
+TEST_F(PlayerTest, FunctionKeysChooseAndRedrawTheConfiguration) {
+    WriteConfig("C:\\BIN\\ONE\r\nC:\\BIN\\TWO  -x y\r\nC:\\BIN\\THREE z\r\n");
+    StartInMusic({"A.MOD"});
+    EXPECT_EQ(qtest::RowSpan(23, 27, 54), " Current Configuration (#1) ");
+    // The redraw writes no blank after ')': that column keeps what it had.
+    dos::PutCell(54, 23, 'X', 0x07);
+    WriteAt(3, 24, "scribbled over", 7, 0);
+    Press({Special(dos::scan::F1 + 1)});
+    EXPECT_EQ(CurrentConfig, 2);
+    EXPECT_EQ(qtest::RowSpan(23, 27, 54), " Current Configuration (#2)X");
+    EXPECT_EQ(qtest::ForeAt(27, 23), 7);
+    EXPECT_EQ(qtest::BackAt(27, 23), 4);
+    EXPECT_EQ(qtest::Trimmed(qtest::RowSpan(24, 3, 79)), " C:\\BIN\\TWO  -x y");
+    EXPECT_EQ(qtest::ForeAt(4, 24), 14);
+
+    // F5 with three configurations: nothing changes, the display is drawn again.
+    WriteAt(27, 23, "scribbled over", 7, 0);
+    WriteAt(3, 24, "scribbled over", 7, 0);
+    Press({Special(dos::scan::F1 + 4)});
+    EXPECT_EQ(CurrentConfig, 2);
+    EXPECT_EQ(qtest::RowSpan(23, 27, 53), " Current Configuration (#2)");
+    EXPECT_EQ(qtest::Trimmed(qtest::RowSpan(24, 3, 79)), " C:\\BIN\\TWO  -x y");
+
+    // A configuration without arguments: its command and one blank.
+    Press({Special(dos::scan::F1)});
+    EXPECT_EQ(qtest::RowSpan(24, 3, 14), " C:\\BIN\\ONE ");
+    EXPECT_EQ(CurrentConfig, 1);
+}
+
+// Host names that are no DOS names: they appear under their aliases, and the player gets
+// each host path as one exact argument, never through a shell.
+TEST_F(PlayerTest, HostileNamesReachThePlayerExactly) {
+    const char* const names[] = {"my song.mod", "it's \"live\".mod", "a;b.mod",
+                                 "$HOME.mod",   "-rf.mod",           "`x`.mod"};
+    for (const char* name : names) MakeTree({{std::string("c/MUSIC/") + name, 10}});
+    ASSERT_TRUE(Start({}, "c/MUSIC"));
+    Press({AltT});
+    ASSERT_EQ(TagCount, 6);
+    PlayInTurn(6);
+    std::vector<std::string> played;
+    for (const PlayerRun& run : Runs()) {
+        ASSERT_EQ(run.size(), 3u);
+        played.push_back(run[2]);
+    }
+    std::vector<std::string> expected;
+    for (const char* name : names) expected.push_back(MusicHost(name));
+    std::sort(played.begin(), played.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(played, expected);
+}
+
+// Through quorvel-play, the list file's DOS paths come back as the host paths.
+TEST_F(PlayerTest, QuorvelPlayTurnsTheListIntoHostPaths) {
+    const std::string play = std::string(QUORVEL_BUILD_DIR) + "/quorvel-play";
+    if (!std::filesystem::exists(play)) GTEST_SKIP() << play << " is not built";
+    std::filesystem::create_symlink(play, Host("c/BIN/QP"));
+    WriteConfig("C:\\BIN\\QP C:\\BIN\\REC --opt\r\n");
+    StartInMusic({"a b.mod", "$x;.mod", "PLAIN.MOD"});
+    Press({AltT, AltP});
+    std::vector<PlayerRun> runs = Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs[0].size(), 4u);
+    EXPECT_EQ(runs[0][0], "--opt");
+    std::vector<std::string> files(runs[0].begin() + 1, runs[0].end());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> expected{MusicHost("$x;.mod"), MusicHost("PLAIN.MOD"),
+                                      MusicHost("a b.mod")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+}
+
+}  // namespace
