@@ -25,7 +25,8 @@ public:
 
     void Assign(std::string_view s) {
         length_ = s.size() < N ? s.size() : N;
-        std::memcpy(data_, s.data(), length_);
+        // An empty view may carry no data pointer at all, which memcpy must not be given.
+        if (length_) std::memcpy(data_, s.data(), length_);
         data_[length_] = '\0';
     }
 
