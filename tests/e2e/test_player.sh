@@ -12,7 +12,8 @@ for program in quorvel quorvel-play quorvel-makemod; do
     [ -x "$build/$program" ] || { echo "FAIL: $build/$program is missing"; exit 1; }
 done
 command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
-if command -v xmp >/dev/null; then
+# QUORVEL_E2E_PLAYER=sox picks sox even where xmp is installed.
+if [ "${QUORVEL_E2E_PLAYER:-xmp}" = xmp ] && command -v xmp >/dev/null; then
     player=xmp
 elif command -v sox >/dev/null; then
     player=sox
@@ -51,12 +52,13 @@ wait_for() {
     fail "timed out waiting for $what"
 }
 screen_has() { tmux -L "$socket" capture-pane -p -t quorvel | grep -qF -- "$1"; }
-runs_logged() { [ "$(grep -c '^RUN$' "$work/log" 2>/dev/null || true)" -ge "$1" ]; }
+# Lines of the player log that are exactly $1 (0 while there is no log).
+log_count() { if [ -f "$work/log" ]; then grep -c "^$1\$" "$work/log" || true; else echo 0; fi; }
 keys() { tmux -L "$socket" send-keys -t quorvel "$@"; }
 
 # The shell reads QUORVEL.CFG and writes its list file beside its own executable, so it runs
 # from a copy in the work directory.
-mkdir -p "$work/bin" "$work/drive/SUB"
+mkdir -p "$work/bin" "$work/drive"
 cp "$build/quorvel" "$work/bin/quorvel"
 ln -s "$build/quorvel-play" "$work/qp"
 
@@ -69,7 +71,7 @@ if [ "$player" = xmp ]; then
 else
     ext=WAV
     for f in A B "it's \$1 song"; do sox -q -n -r 8000 -c 1 "$work/drive/$f.$ext" synth 0.1 sine 440; done
-    loaded_marker='RMS'
+    loaded_marker='^Samples read'
 fi
 file_a="$work/drive/A.$ext"
 file_b="$work/drive/B.$ext"
@@ -94,7 +96,6 @@ tmux -L "$socket" -f /dev/null new-session -d -s quorvel -x 80 -y 25 \
      '$work/bin/quorvel' 'D:\\'; echo \"EXIT=\$?\" >'$work/exit'; sleep 30"
 wait_for "the main screen" screen_has "Quorvel v1.3"
 wait_for "the first file in the panel" screen_has "A.$ext"
-frame=$(tmux -L "$socket" capture-pane -p -t quorvel)
 
 # The arguments of run n, one per line.
 run_args() { awk -v n="$1" '/^RUN$/ {r++; next} r == n && /^ARG:/ {print substr($0, 5)}' "$work/log"; }
@@ -105,8 +106,11 @@ expect_run() {
     expected=$(printf '%s\n' "$@")
     [ "$(run_args "$n")" = "$expected" ] || fail "run $n got [$(run_args "$n")], expected [$expected]"
 }
-screen_is_frame() { [ "$(tmux -L "$socket" capture-pane -p -t quorvel)" = "$frame" ]; }
-ends_logged() { [ "$(grep -c '^END$' "$work/log" 2>/dev/null || true)" -ge "$1" ]; }
+# The screen with its colours, so the bar counts too.
+capture() { tmux -L "$socket" capture-pane -e -p -t quorvel; }
+screen_is_frame() { [ "$(capture)" = "$frame" ]; }
+ends_logged() { [ "$(log_count END)" -ge "$1" ]; }
+frame=$(capture)
 
 # P on the highlighted first file.
 keys p
@@ -120,30 +124,32 @@ tag_marks() { [ "$(tmux -L "$socket" capture-pane -p -t quorvel | grep -o '►' 
 list_files() { find "$work/bin" -name '*.lst' | wc -l; }
 keys M-t
 wait_for "the tag marks" tag_marks
-frame=$(tmux -L "$socket" capture-pane -p -t quorvel)
+frame=$(capture)
 keys M-p
 wait_for "the run of Alt-P" ends_logged 2
 expect_run 2 "$file_a" "$file_b" "$file_c"
 wait_for "the screen after Alt-P" screen_is_frame
 [ "$(list_files)" -eq 1 ] || fail "no list file beside the executable after Alt-P"
 
-# Ctrl-P plays them one run each; Esc in a pause ends the ring.
+# Ctrl-P plays them one run each, round and round: Esc, sent once the ring has come back
+# to the first file, is read in a pause (the player leaves keys alone) and ends it.
 keys C-p
 wait_for "the first run of Ctrl-P" ends_logged 3
 wait_for "the pause" screen_has "Pausing momentarily...  If you wish to stop playing files, hit ESC now."
+wait_for "the ring's second round" ends_logged 6
 keys Escape
 wait_for "the screen after Ctrl-P" screen_is_frame
-ring_runs=$(($(grep -c '^RUN$' "$work/log") - 2))
+ring_runs=$(($(log_count RUN) - 2))
 ring_files=("$file_a" "$file_b" "$file_c")
 for ((i = 0; i < ring_runs; i++)); do expect_run $((i + 3)) "${ring_files[i % 3]}"; done
 
 loaded=$(grep -c "$loaded_marker" "$work/player-output" || true)
 [ "$loaded" -eq $((1 + 3 + ring_runs)) ] || fail "the player loaded $loaded files"
 # The ring stopped: no run starts after the screen came back.
-runs_before=$(grep -c '^RUN$' "$work/log")
+runs_before=$(log_count RUN)
 keys M-x
 wait_for "the exit" test -s "$work/exit"
 [ "$(cat "$work/exit")" = "EXIT=0" ] || fail "exit status: $(cat "$work/exit")"
-[ "$(grep -c '^RUN$' "$work/log")" -eq "$runs_before" ] || fail "a run started after Esc"
+[ "$(log_count RUN)" -eq "$runs_before" ] || fail "a run started after Esc"
 [ "$(list_files)" -eq 0 ] || fail "the list file is still there after the exit"
 echo "PASS: P, Alt-P and Ctrl-P handed $player exactly the shell's files ($ring_runs ring runs)"
