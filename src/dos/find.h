@@ -44,12 +44,13 @@ public:
 private:
     friend int FindFirst(std::string_view, uint8_t, SearchRec*);
     friend int FindNext(SearchRec*);
+    void ReadAttributes() const;
     std::shared_ptr<DirListing> listing_;
-    size_t next_ = 0;       // next index of the listing to examine
-    long current_ = -1;     // index of the current match, -1 for "." / ".." or none
+    size_t next_ = 0;       // next position to examine: 0 ".", 1 "..", 2 + i listing entry i
+    long current_ = -1;     // listing index of the current match, -1 for "." / ".." or none
     std::string name_;
     uint8_t mask_ = 0;
-    std::string pattern_;   // 11-character FCB template
+    char template_[11] = {};  // the pattern's name as 8 + 3 characters with '?' wildcards
     mutable int attr_ = -1;
     mutable int64_t size_ = -1;
 };

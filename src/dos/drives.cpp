@@ -1,0 +1,157 @@
+// Drives. DOS names 26 drive letters; here each is a host directory from the environment
+// (QUORVEL_DRIVE_<L>=HOSTDIR; C: is / unless QUORVEL_DRIVE_C says otherwise; an empty value
+// maps nothing). DOS keeps one current drive and a current directory per drive: changing the
+// directory of a drive leaves the current drive alone, and a drive that does not exist
+// answers a query with its root. Free space is what statvfs gives an unprivileged user,
+// capped by QUORVEL_FREE_<L>=BYTES as a DOS emulator's free-size option caps it.
+#include "dos/drives.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "dos/listing.h"
+#include "dos/paths.h"
+
+namespace dos {
+
+namespace {
+
+constexpr int DriveCount = 26;
+
+struct DriveState {
+    std::string Root[DriveCount];     // host directory, "" when not mapped
+    std::string Current[DriveCount];  // current directory as a full DOS path
+    char CurrentDrive = 'C';
+    std::string Program;              // ProgramPath()
+};
+
+DriveState& State() {
+    static DriveState state;
+    return state;
+}
+
+int DriveIndex(char letter) {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
+}
+
+char Letter(int index) { return static_cast<char>('A' + index); }
+
+std::string RootPath(char letter) { return std::string(1, letter) + ":\\"; }
+
+const char* DriveVariable(const char* prefix, char letter) {
+    std::string name = std::string(prefix) + letter;
+    return std::getenv(name.c_str());
+}
+
+// The host directory as its real path where it exists, so host paths compare with it.
+std::string HostRootOf(const char* value) {
+    if (!value || !*value) return "";
+    char real[PATH_MAX];
+    std::string root = realpath(value, real) ? real : value;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
+std::string HostProgramPath(const char* argv0) {
+    char path[PATH_MAX];
+    if (argv0 && std::string_view(argv0).find('/') != std::string_view::npos)
+        return realpath(argv0, path) ? path : argv0;
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string(argv0 ? argv0 : "");
+}
+
+// The start drive and its directory: the drive whose root holds the working directory.
+void TakeWorkingDirectory() {
+    DriveState& s = State();
+    char cwd[PATH_MAX];
+    std::string dos;
+    if (getcwd(cwd, sizeof cwd) && HostToDosPath(cwd, &dos)) {
+        s.CurrentDrive = dos[0];
+        s.Current[DriveIndex(dos[0])] = dos;
+        return;
+    }
+    std::string drives = ListDrives();
+    s.CurrentDrive = drives.empty() || drives.find('C') != std::string::npos ? 'C' : drives[0];
+}
+
+}  // namespace
+
+void InitDrives(const char* argv0) {
+    ForgetListings();
+    DriveState& s = State();
+    for (int i = 0; i < DriveCount; ++i) {
+        const char* value = DriveVariable("QUORVEL_DRIVE_", Letter(i));
+        if (Letter(i) == 'C' && !value) value = "/";
+        s.Root[i] = HostRootOf(value);
+        s.Current[i] = RootPath(Letter(i));
+    }
+    TakeWorkingDirectory();
+    std::string host = HostProgramPath(argv0);
+    if (!HostToDosPath(host, &s.Program)) s.Program = host;
+}
+
+std::string ListDrives() {
+    std::string letters;
+    for (int i = 0; i < DriveCount; ++i)
+        if (DriveExists(Letter(i))) letters += Letter(i);
+    return letters;
+}
+
+bool DriveExists(char letter) {
+    int i = DriveIndex(letter);
+    if (i < 0 || State().Root[i].empty()) return false;
+    struct stat st;
+    return stat(State().Root[i].c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string DriveHostRoot(char letter) {
+    int i = DriveIndex(letter);
+    return i < 0 ? std::string() : State().Root[i];
+}
+
+char CurrentDrive() { return State().CurrentDrive; }
+
+bool SetCurrentDrive(char letter) {
+    if (!DriveExists(letter)) return false;
+    State().CurrentDrive = Letter(DriveIndex(letter));
+    return true;
+}
+
+std::string GetCurrentDir(int drive) {
+    int i = drive == 0 ? DriveIndex(CurrentDrive()) : drive - 1;
+    if (i < 0 || i >= DriveCount) return "";
+    if (!DriveExists(Letter(i))) return RootPath(Letter(i));
+    return State().Current[i];
+}
+
+bool ChangeDir(std::string_view dosPath) {
+    std::string full, host, canonical;
+    if (dosPath.empty() || !FullDosPath(dosPath, &full)) return false;
+    if (full.find_first_of("*?") != std::string::npos) return false;
+    if (ResolveDirectory(full, &host, &canonical) != 0) return false;
+    State().Current[DriveIndex(canonical[0])] = canonical;
+    return true;
+}
+
+bool DiskFree(char letter, uint64_t* bytes) {
+    if (!DriveExists(letter)) return false;
+    struct statvfs vfs;
+    if (statvfs(DriveHostRoot(letter).c_str(), &vfs) != 0) return false;
+    uint64_t free = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    if (const char* cap = DriveVariable("QUORVEL_FREE_", Letter(DriveIndex(letter)))) {
+        char* end;
+        unsigned long long limit = std::strtoull(cap, &end, 10);
+        if (end != cap && *end == 0 && limit < free) free = limit;
+    }
+    *bytes = free;
+    return true;
+}
+
+std::string ProgramPath() { return State().Program; }
+
+}  // namespace dos

@@ -1,0 +1,113 @@
+// The runtime's read of one host directory: every host name with its kind and its DOS name
+// (the name itself or an alias), in host byte order of the names. One read serves every
+// search and path lookup in the directory until the directory changes. Not for the shell.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "dos/names.h"
+
+namespace dos {
+
+// A growable array of plain records in one block of memory. It grows with realloc, which
+// for large blocks remaps pages instead of copying them, so reading a huge directory does
+// not need twice its memory at any moment.
+template <typename T>
+class PodArray {
+public:
+    PodArray() = default;
+    ~PodArray() { std::free(data_); }
+    PodArray(const PodArray&) = delete;
+    PodArray& operator=(const PodArray&) = delete;
+
+    T* Data() { return data_; }
+    const T* Data() const { return data_; }
+    size_t Size() const { return size_; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+    void Append(const T* items, size_t count) {
+        Reserve(size_ + count);
+        for (size_t i = 0; i < count; ++i) data_[size_ + i] = items[i];
+        size_ += count;
+    }
+    void Push(const T& item) { Append(&item, 1); }
+    void Resize(size_t count, const T& fill) {
+        Reserve(count);
+        for (size_t i = size_; i < count; ++i) data_[i] = fill;
+        size_ = count;
+    }
+    void ShrinkToFit() { Reallocate(size_); }
+
+private:
+    void Reserve(size_t count) {
+        if (count > capacity_) Reallocate(std::max(count, capacity_ * 2 + 64));
+    }
+    void Reallocate(size_t count) {
+        if (count == 0) return;
+        void* moved = std::realloc(data_, count * sizeof(T));
+        if (!moved) std::abort();  // out of memory, as operator new would end it
+        data_ = static_cast<T*>(moved);
+        capacity_ = count;
+    }
+    T* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+struct ListEntry {
+    uint32_t HostName;             // offset of the NUL-terminated host name in Names
+    char Dos[FieldNameSize];       // DOS name in field form; blank when none could be made
+    uint8_t Type;                  // the host's d_type (DT_DIR, DT_REG, DT_LNK, DT_UNKNOWN, ...)
+};
+
+struct DirListing {
+    DirListing() = default;
+    ~DirListing();
+    DirListing(const DirListing&) = delete;
+    DirListing& operator=(const DirListing&) = delete;
+
+    const char* HostName(size_t i) const { return Names.Data() + Entries[i].HostName; }
+    size_t Count() const { return Entries.Size(); }
+    // Index of the entry with this DOS name in field form, or -1.
+    long FindDos(const char* field) const;
+    // Index of the entry with exactly this host name, or -1.
+    long FindHost(std::string_view name) const;
+    // Whether entry i is a directory; asks the host only when the listing could not tell.
+    bool IsDirectory(size_t i) const;
+    // Attribute byte and size of entry i, by the rules of files.h.
+    void ReadAttributes(size_t i, uint8_t* attr, uint32_t* size) const;
+
+    std::string HostDir;
+    int Fd = -1;  // the directory, kept open so entries are examined relative to it
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    timespec Modified{}, Changed{};
+    bool Racy = false;  // changed too recently to prove that later changes will show
+    PodArray<ListEntry> Entries;
+    PodArray<char> Names;
+    PodArray<uint32_t> Index;  // open hash of the DOS names: entry index + 1, 0 when free
+};
+
+// Attribute byte and size of a host entry by the rules of files.h: path relative to dirFd
+// (or AT_FDCWD). A broken link is a file of size 0; false when nothing of that name exists.
+bool HostEntryAttributes(int dirFd, const char* path, uint8_t* attr, uint64_t* size);
+
+// The listing of a host directory, from the cache when the directory has not changed since
+// it was read. Null (errno set) when it cannot be read.
+std::shared_ptr<DirListing> ListDirectory(const std::string& hostDir);
+// Drops every cached listing (searches in progress keep theirs).
+void ForgetListings();
+
+// Host path of the directory a full DOS path names, walking the listings from the drive's
+// root; canonical gets the path rebuilt from the DOS names found ("C:\MUSIC\ROCK").
+// Returns 0, or 3 when the drive, a directory or the path does not exist.
+int ResolveDirectory(std::string_view fullDosPath, std::string* host, std::string* canonical);
+
+}  // namespace dos

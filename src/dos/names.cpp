@@ -1,0 +1,219 @@
+// DOS names. DOS keeps a name as an 8-character base and a 3-character extension, blank
+// padded and upper case, and compares a search pattern with it field by field; longer names
+// are cut silently. Names are code page 437 bytes. Host names that do not fit get an alias
+// BASE~N.EXT the way a VFAT volume shows long names to DOS: dots at the start, blanks and all
+// dots but the last dropped, characters DOS forbids replaced by '_', the base cut to 6
+// characters (fewer once N has more digits) and the extension to 3.
+#include "dos/names.h"
+
+#include <cstring>
+
+#include "dos/paths.h"
+
+namespace dos {
+
+namespace {
+
+constexpr size_t BaseSize = 8;
+constexpr size_t ExtSize = 3;
+constexpr size_t StemBaseSize = 6;
+
+// Characters no DOS name holds besides blanks and control characters. '*' and '?' are the
+// wildcards; the others end or separate names on a DOS command line or in a path.
+bool IsForbiddenNameChar(uint8_t c) {
+    return c <= 0x20 || (c != 0 && std::strchr("\"*+,/:;<=>?\\|", c) != nullptr);
+}
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
+
+// Decodes one UTF-8 sequence at *i (strictly: no overlong forms, no surrogates). On failure
+// *i moves past the first byte only, so every bad byte counts once.
+bool NextCodePoint(std::string_view s, size_t* i, char32_t* cp) {
+    uint8_t lead = static_cast<uint8_t>(s[*i]);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
+                                  : lead >= 0xE0 && lead < 0xF0   ? 3
+                                  : lead >= 0xF0 && lead < 0xF5   ? 4
+                                                                  : 0;
+    if (length == 0 || *i + length > s.size()) {
+        ++*i;
+        return false;
+    }
+    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        uint8_t next = static_cast<uint8_t>(s[*i + k]);
+        if ((next & 0xC0) != 0x80) {
+            ++*i;
+            return false;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < Smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        ++*i;
+        return false;
+    }
+    *i += length;
+    *cp = value;
+    return true;
+}
+
+void AppendUtf8(char32_t cp, std::string* out) {
+    if (cp < 0x80) {
+        *out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *out += static_cast<char>(0xC0 | (cp >> 6));
+        *out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out += static_cast<char>(0xE0 | (cp >> 12));
+        *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *out += static_cast<char>(0xF0 | (cp >> 18));
+        *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// One character of an alias: upper case, or '_' for one DOS forbids.
+char AliasChar(char c) { return IsForbiddenNameChar(static_cast<uint8_t>(c)) ? '_' : UpperAscii(c); }
+
+}  // namespace
+
+bool IsValidShortName(std::string_view name) {
+    size_t dot = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    if (base.empty() || base.size() > BaseSize || ext.size() > ExtSize) return false;
+    if (dot != std::string_view::npos && ext.empty()) return false;
+    for (char c : name.substr(0, dot))
+        if (IsForbiddenNameChar(static_cast<uint8_t>(c))) return false;
+    for (char c : ext)
+        if (c == '.' || IsForbiddenNameChar(static_cast<uint8_t>(c))) return false;
+    return true;
+}
+
+std::string CutToShortName(std::string_view name) {
+    if (IsDotName(name)) return std::string(name);
+    size_t dot = name.find('.');
+    std::string cut(name.substr(0, std::min(dot, BaseSize)));
+    if (dot != std::string_view::npos && dot + 1 < name.size())
+        cut += "." + std::string(name.substr(dot + 1, ExtSize));
+    return cut;
+}
+
+bool DosNameToField(std::string_view name, char field[FieldNameSize]) {
+    std::memset(field, ' ', FieldNameSize);
+    if (IsDotName(name)) {
+        std::memcpy(field, name.data(), name.size());
+        return true;
+    }
+    if (!name.empty() && name.back() == '.') name.remove_suffix(1);  // "README." is README
+    std::string cut = CutToShortName(name);
+    if (name.find('.') != name.rfind('.') || !IsValidShortName(cut)) return false;
+    size_t dot = cut.find('.');
+    for (size_t i = 0; i < std::min(dot, cut.size()); ++i) field[i] = UpperAscii(cut[i]);
+    if (dot != std::string::npos)
+        for (size_t i = dot + 1; i < cut.size(); ++i) field[BaseSize + i - dot - 1] = UpperAscii(cut[i]);
+    return true;
+}
+
+void PatternToTemplate(std::string_view pattern, char field[FieldNameSize]) {
+    std::memset(field, ' ', FieldNameSize);
+    if (IsDotName(pattern)) {
+        std::memcpy(field, pattern.data(), pattern.size());
+        return;
+    }
+    size_t i = 0;
+    auto fill = [&](size_t start, size_t size) {
+        for (size_t pos = start; i < pattern.size() && pattern[i] != '.'; ++i) {
+            if (pattern[i] == '*') {
+                std::memset(field + pos, '?', start + size - pos);
+                pos = start + size;
+            } else if (pos < start + size) {
+                field[pos++] = UpperAscii(pattern[i]);
+            }
+        }
+    };
+    fill(0, BaseSize);
+    if (i < pattern.size()) {
+        ++i;  // the '.'
+        fill(BaseSize, ExtSize);
+    }
+}
+
+bool TemplateMatches(const char* tmpl, const char* field) {
+    for (size_t i = 0; i < FieldNameSize; ++i)
+        if (tmpl[i] != '?' && tmpl[i] != field[i]) return false;
+    return true;
+}
+
+std::string FieldToName(const char* field) {
+    size_t baseEnd = BaseSize;
+    while (baseEnd > 0 && field[baseEnd - 1] == ' ') --baseEnd;
+    size_t extEnd = ExtSize;
+    while (extEnd > 0 && field[BaseSize + extEnd - 1] == ' ') --extEnd;
+    std::string name(field, baseEnd);
+    if (extEnd > 0) {
+        name += '.';
+        name.append(field + BaseSize, extEnd);
+    }
+    return name;
+}
+
+bool HostNameToCp437(std::string_view host, std::string* cp437) {
+    cp437->clear();
+    bool exact = true;
+    for (size_t i = 0; i < host.size();) {
+        char32_t cp;
+        uint8_t ch;
+        // A CP437 byte below 0x80 stands for ASCII in a name, never for a screen glyph.
+        if (NextCodePoint(host, &i, &cp) && UnicodeToCp437(cp, &ch) && (cp < 0x80) == (ch < 0x80)) {
+            *cp437 += static_cast<char>(ch);
+        } else {
+            *cp437 += '_';
+            exact = false;
+        }
+    }
+    return exact;
+}
+
+std::string Cp437NameToHost(std::string_view dosName) {
+    std::string host;
+    for (char c : dosName) AppendUtf8(Cp437ToUnicodeInName(static_cast<uint8_t>(c)), &host);
+    return host;
+}
+
+void AliasStem(std::string_view cp437, char stem[AliasStemSize]) {
+    std::memset(stem, ' ', AliasStemSize);
+    size_t first = cp437.find_first_not_of(". ");
+    size_t last = cp437.find_last_not_of(". ");
+    std::string_view name =
+        first == std::string_view::npos ? std::string_view() : cp437.substr(first, last - first + 1);
+    size_t dot = name.rfind('.');
+    size_t n = 0;
+    for (char c : name.substr(0, dot))
+        if (c != '.' && c != ' ' && n < StemBaseSize) stem[n++] = AliasChar(c);
+    if (n == 0) stem[0] = '_';  // nothing usable before the extension
+    if (dot == std::string_view::npos) return;
+    n = 0;
+    for (char c : name.substr(dot + 1))
+        if (c != ' ' && n < ExtSize) stem[StemBaseSize + n++] = AliasChar(c);
+}
+
+bool AliasField(const char stem[AliasStemSize], uint32_t n, char field[FieldNameSize]) {
+    std::string tail = "~" + std::to_string(n);
+    if (tail.size() > BaseSize) return false;
+    size_t base = StemBaseSize;
+    while (base > 0 && stem[base - 1] == ' ') --base;
+    base = std::min(base, BaseSize - tail.size());
+    std::memset(field, ' ', FieldNameSize);
+    std::memcpy(field, stem, base);
+    std::memcpy(field + base, tail.data(), tail.size());
+    std::memcpy(field + BaseSize, stem + StemBaseSize, ExtSize);
+    return true;
+}
+
+}  // namespace dos

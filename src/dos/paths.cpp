@@ -1,0 +1,209 @@
+// DOS paths on host directories. A path is made full against its drive's current directory
+// and "." and ".." are resolved on the DOS path itself, so no path climbs above its drive's
+// root. Each name is then looked up in the listing of its host directory by its DOS name or
+// alias, ignoring case, as DOS finds a name in a directory. DOS accepts '/' as well as '\'
+// between names; so do we, which also keeps a '/' from ever reaching a host name.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "dos/drives.h"
+#include "dos/listing.h"
+#include "dos/paths.h"
+
+namespace dos {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string JoinHost(const std::string& dir, std::string_view name) {
+    std::string path = dir;
+    if (path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+// Appends the names of a path to parts, resolving "." and ".." (never above the root).
+void AddNames(std::string_view path, std::vector<std::string>* parts) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = start;
+        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        std::string_view name = path.substr(start, end - start);
+        if (name == "..") {
+            if (!parts->empty()) parts->pop_back();
+        } else if (!name.empty() && name != ".") {
+            parts->emplace_back(name);
+        }
+        start = end + 1;
+    }
+}
+
+struct FoundName {
+    std::string HostName;
+    char Dos[FieldNameSize];
+    bool IsDirectory;
+};
+
+bool HostEntryExists(const std::string& path, bool* isDirectory) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    *isDirectory = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return true;
+}
+
+// A directory the host lets us pass through but not list: the name can still be found
+// under the spellings the shell and DOS programs give names.
+bool LookUpUnlisted(const std::string& hostDir, const char* field, FoundName* found) {
+    std::string name = Cp437NameToHost(FieldToName(field));
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const std::string& candidate : {name, lower}) {
+        if (HostEntryExists(JoinHost(hostDir, candidate), &found->IsDirectory)) {
+            found->HostName = candidate;
+            std::memcpy(found->Dos, field, FieldNameSize);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Looks a DOS name up in a host directory.
+bool LookUp(const std::string& hostDir, std::string_view dosName, FoundName* found) {
+    char field[FieldNameSize];
+    if (!DosNameToField(dosName, field)) return false;
+    std::shared_ptr<DirListing> listing = ListDirectory(hostDir);
+    if (!listing) return errno == EACCES && LookUpUnlisted(hostDir, field, found);
+    long i = listing->FindDos(field);
+    if (i < 0) return false;
+    found->HostName = listing->HostName(static_cast<size_t>(i));
+    std::memcpy(found->Dos, field, FieldNameSize);
+    found->IsDirectory = listing->IsDirectory(static_cast<size_t>(i));
+    return true;
+}
+
+// The DOS name of a host name in a host directory; false when it is not there.
+bool DosNameOf(const std::string& hostDir, const std::string& hostName, std::string* dosName) {
+    std::shared_ptr<DirListing> listing = ListDirectory(hostDir);
+    if (!listing) {
+        // Unlisted: a name that is valid 8.3 is its own DOS name.
+        std::string cp437;
+        char field[FieldNameSize];
+        if (errno != EACCES || !HostNameToCp437(hostName, &cp437) || !IsValidShortName(cp437) ||
+            !DosNameToField(cp437, field))
+            return false;
+        *dosName = FieldToName(field);
+        return true;
+    }
+    long i = listing->FindHost(hostName);
+    if (i < 0 || listing->Entries[static_cast<size_t>(i)].Dos[0] == ' ') return false;
+    *dosName = FieldToName(listing->Entries[static_cast<size_t>(i)].Dos);
+    return true;
+}
+
+// Splits a full DOS path ("C:\A\B") at its last backslash.
+void SplitLast(const std::string& full, std::string* dir, std::string* name) {
+    size_t last = full.rfind('\\');
+    *dir = full.substr(0, last == 2 ? 3 : last);
+    *name = full.substr(last + 1);
+}
+
+}  // namespace
+
+bool FullDosPath(std::string_view dosPath, std::string* full) {
+    char drive = CurrentDrive();
+    if (dosPath.size() >= 2 && dosPath[1] == ':') {
+        drive = UpperLetter(dosPath[0]);
+        dosPath.remove_prefix(2);
+    }
+    if (drive < 'A' || drive > 'Z' || !DriveExists(drive)) return false;
+    std::vector<std::string> parts;
+    if (dosPath.empty() || !IsSeparator(dosPath[0]))
+        AddNames(std::string_view(GetCurrentDir(drive - 'A' + 1)).substr(3), &parts);
+    AddNames(dosPath, &parts);
+    *full = std::string(1, drive) + ":\\";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) *full += '\\';
+        *full += parts[i];
+    }
+    return true;
+}
+
+int ResolveDirectory(std::string_view fullDosPath, std::string* host, std::string* canonical) {
+    if (fullDosPath.size() < 3 || !DriveExists(fullDosPath[0])) return ErrPathNotFound;
+    *host = DriveHostRoot(fullDosPath[0]);
+    *canonical = std::string(fullDosPath.substr(0, 3));
+    std::vector<std::string> parts;
+    AddNames(fullDosPath.substr(3), &parts);
+    for (const std::string& part : parts) {
+        FoundName found;
+        if (!LookUp(*host, part, &found) || !found.IsDirectory) return ErrPathNotFound;
+        *host = JoinHost(*host, found.HostName);
+        if (canonical->size() > 3) *canonical += '\\';
+        *canonical += FieldToName(found.Dos);
+    }
+    return 0;
+}
+
+int ResolveHostPath(std::string_view dosPath, std::string* host, bool* exists) {
+    bool found = false;
+    if (!exists) exists = &found;
+    std::string full;
+    if (!FullDosPath(dosPath, &full)) return ErrPathNotFound;
+    if (full.size() == 3) {
+        *host = DriveHostRoot(full[0]);
+        *exists = true;
+        return 0;
+    }
+    std::string dir, name, hostDir, canonical;
+    SplitLast(full, &dir, &name);
+    if (int error = ResolveDirectory(dir, &hostDir, &canonical)) return error;
+    FoundName entry;
+    if (LookUp(hostDir, name, &entry)) {
+        *host = JoinHost(hostDir, entry.HostName);
+        *exists = true;
+        return 0;
+    }
+    char field[FieldNameSize];
+    if (!DosNameToField(name, field)) return ErrFileNotFound;
+    if (name.back() == '.') name.pop_back();
+    *host = JoinHost(hostDir, Cp437NameToHost(CutToShortName(name)));
+    *exists = false;
+    return 0;
+}
+
+bool HostToDosPath(std::string_view hostPath, std::string* dosPath) {
+    if (hostPath.empty() || hostPath[0] != '/') return false;
+    std::vector<std::string> parts;
+    AddNames(hostPath, &parts);  // ".." of a host path is lexical here as well
+    char best = 0;
+    size_t bestDepth = 0;
+    for (char letter : ListDrives()) {
+        std::vector<std::string> root;
+        AddNames(DriveHostRoot(letter), &root);
+        if (root.size() > parts.size() || (best && root.size() <= bestDepth)) continue;
+        if (std::equal(root.begin(), root.end(), parts.begin())) {
+            best = letter;
+            bestDepth = root.size();
+        }
+    }
+    if (!best) return false;
+    std::string dir = DriveHostRoot(best);
+    std::string dos = std::string(1, best) + ":\\";
+    for (size_t i = bestDepth; i < parts.size(); ++i) {
+        std::string name;
+        if (!DosNameOf(dir, parts[i], &name)) return false;
+        if (i > bestDepth) dos += '\\';
+        dos += name;
+        dir = JoinHost(dir, parts[i]);
+    }
+    *dosPath = dos;
+    return true;
+}
+
+}  // namespace dos
