@@ -49,6 +49,7 @@ void DeleteEntry() {
     if (FlagReadOnly) ClearReadOnly(path);
     bool removed = kind == 'D' ? RemoveDir(path) : EraseFile(path);
     // A refused delete leaves the entry as it was, read-only flag included.
-    if (!removed && FlagReadOnly) SetFileFlags(path, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
+    if (!removed && FlagReadOnly)
+        SetFileFlags(path, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
     RefreshAfterRemoval(oldCount, oldIndex);
 }

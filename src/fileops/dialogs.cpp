@@ -20,7 +20,9 @@ constexpr size_t MaxTypedPath = 69;
 constexpr std::string_view FieldPrompt =
     "Enter the FULL path, including drive, of the destination directory:";
 
-void WriteDestPath() { WriteCentered(5, 15, 75, DestPath, 12, 0, 0); }
+void WriteDestPath() {
+    WriteCentered(5, 15, 75, DestPath, 12, 0, 0);
+}
 
 void DrawDestinationBox(int style) {
     DrawBox(5, 13, 75, 16, 3, 0, 0, style);
@@ -65,9 +67,13 @@ bool IsPathChar(uint8_t c) {
            (c >= 64 && c <= 123) || c >= 125;
 }
 
-bool IsNameChar(uint8_t c) { return IsPathChar(c) && c != ':' && c != '\\'; }
+bool IsNameChar(uint8_t c) {
+    return IsPathChar(c) && c != ':' && c != '\\';
+}
 
-bool IsYesKey() { return Key == "ny" || Key == "nY"; }
+bool IsYesKey() {
+    return Key == "ny" || Key == "nY";
+}
 
 void DrawConfirmBox(int x1, int x2, int titleX1, int titleX2, std::string_view title, int style) {
     DrawBox(x1, 11, x2, 14, 14, 0, 0, style);
@@ -126,9 +132,13 @@ void NoticeBox(int x1, int y1, int x2, int y2, int textRow, std::string_view tex
     HoldNotice();
 }
 
-void InvalidDirectoryNotice() { NoticeBox(30, 14, 49, 16, 15, "Invalid directory.", 15, 14); }
+void InvalidDirectoryNotice() {
+    NoticeBox(30, 14, 49, 16, 15, "Invalid directory.", 15, 14);
+}
 
-void InsufficientSpaceNotice() { NoticeBox(30, 14, 50, 16, 15, "Insufficient space.", 15, 14); }
+void InsufficientSpaceNotice() {
+    NoticeBox(30, 14, 50, 16, 15, "Insufficient space.", 15, 14);
+}
 
 // Over the rename dialog, in its place.
 void NameExistsNotice(std::string_view newName) {

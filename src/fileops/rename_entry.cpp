@@ -15,10 +15,16 @@ constexpr uint8_t KeyEsc = 27;
 ShortString<12> OldName;
 ShortString<12> NewName;
 
-void SaveRenameBox() { SaveRegion(24, 11, 34, 5, 0, DialogBuffer); }
-void RestoreRenameBox() { RestoreRegion(24, 11, 34, 5, 0, DialogBuffer); }
+void SaveRenameBox() {
+    SaveRegion(24, 11, 34, 5, 0, DialogBuffer);
+}
+void RestoreRenameBox() {
+    RestoreRegion(24, 11, 34, 5, 0, DialogBuffer);
+}
 
-void WriteNewName() { WriteCentered(24, 14, 57, NewName, 3, 0, 0); }
+void WriteNewName() {
+    WriteCentered(24, 14, 57, NewName, 3, 0, 0);
+}
 
 // Room for c after what NewName holds: 8 characters before a '.', 3 after it.
 bool NameHasRoomFor(char c) {

@@ -14,7 +14,7 @@ namespace qtest {
 namespace {
 
 class CopyTest : public SingleEntryTest {
-protected:
+  protected:
     void TearDown() override {
         dos::faults::Reset();
         SingleEntryTest::TearDown();
@@ -99,8 +99,10 @@ TEST_F(CopyTest, TooSmallDriveGetsTheSpaceNoticeAndNoOverwriteQuestion) {
     StartWithSongs();
     BarTo("BIG.MOD");
     std::vector<dos::Cell> before = Snapshot();
-    // 'y' would answer an overwrite question; the notice takes the probe key instead.
-    EXPECT_TRUE(HeldNotice(CopyEntry, "ye:\\\r"));
+    // The last 'y' would answer an overwrite question; the notice takes it instead.
+    dos::PushText("ye:\\\ry");
+    CopyEntry();
+    EXPECT_EQ(dos::PendingKeys(), 0u);
     EXPECT_TRUE(NoRoom);
     EXPECT_TRUE(SameScreen(before, Snapshot()));
     EXPECT_EQ(ReadHostFile("e/BIG.MOD").size(), 3u) << "the existing target is not touched";

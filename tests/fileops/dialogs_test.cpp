@@ -14,7 +14,7 @@ using dos::Ordinary;
 using dos::Special;
 
 class DialogsTest : public SingleEntryTest {
-protected:
+  protected:
     void SetUp() override {
         SingleEntryTest::SetUp();
         StartIn("c");
@@ -26,9 +26,9 @@ TEST_F(DialogsTest, OnlyOrdinaryYAnswersYes) {
         dos::KeyCode key;
         bool yes;
     } cases[] = {
-        {Ordinary('y'), true},  {Ordinary('Y'), true},  {Ordinary('n'), false},
-        {Ordinary('N'), false}, {EscKey, false},        {EnterKey, false},
-        {Ordinary(' '), false}, {F1Key, false},         {Special('y'), false},
+        {Ordinary('y'), true},  {Ordinary('Y'), true}, {Ordinary('n'), false},
+        {Ordinary('N'), false}, {EscKey, false},       {EnterKey, false},
+        {Ordinary(' '), false}, {F1Key, false},        {Special('y'), false},
     };
     for (const Case& c : cases) {
         Key = c.key;
@@ -58,14 +58,14 @@ TEST_F(DialogsTest, DestinationFieldTakesOnlyPathCharactersInTheirPlaces) {
     std::string longest = "C:\\" + std::string(66, 'A');  // 69 characters, the most typed
     std::vector<FieldCase> cases = {
         {"c:\\games", "C:\\GAMES\\"},
-        {"b1\\ac\\x:a\\", "C:\\"},     // drive letters of ListDrives only, then ':', then '\'
-        {"c:\\\\\\", "C:\\"},          // a backslash never doubles
+        {"b1\\ac\\x:a\\", "C:\\"},      // drive letters of ListDrives only, then ':', then '\'
+        {"c:\\\\\\", "C:\\"},           // a backslash never doubles
         {"c:\\games:", "C:\\GAMES\\"},  // ':' only in position 2
         {"c:\\a\\\\b\\", "C:\\A\\B\\"},
         {"d:\\x*?+,;=<>|\"/ y", "D:\\XY\\"},
         {"c:\\\x81\xE1!#~{}", "C:\\\x81\xE1!#~{}\\"},  // codes from 127 up stay as they are
-        {"c:\\x\b\b\b\be:\\", "E:\\"},  // emptied and a new drive letter typed
-        {"\b\bd:\\", "D:\\"},          // Backspace on an empty field does nothing
+        {"c:\\x\b\b\b\be:\\", "E:\\"},                 // emptied and a new drive letter typed
+        {"\b\bd:\\", "D:\\"},                          // Backspace on an empty field does nothing
         {longest + "BB", longest + "\\"},
         {longest + "B\bZ", "C:\\" + std::string(65, 'A') + "Z\\"},  // Backspace at the limit
     };
@@ -85,8 +85,7 @@ TEST_F(DialogsTest, DestinationFieldEndsOnlyOnEnterAfterTwoCharactersOrOnEsc) {
     EXPECT_TRUE(DestinationField());
     EXPECT_EQ(DestPath, "C:\\");
     ExpectBox(5, 13, 75, 16, 3);
-    ExpectLine(14, 5, 75, "Enter the FULL path, including drive, of the destination directory:",
-               9);
+    ExpectLine(14, 5, 75, "Enter the FULL path, including drive, of the destination directory:", 9);
     ExpectLine(15, 5, 75, "C:\\", 12);
 
     dos::PushText("c:\\music");

@@ -12,7 +12,7 @@ namespace qtest {
 namespace {
 
 class MoveTest : public SingleEntryTest {
-protected:
+  protected:
     void TearDown() override {
         dos::faults::Reset();
         SingleEntryTest::TearDown();
@@ -69,15 +69,18 @@ TEST_F(MoveTest, WithinOneDriveNoRoomIsNeeded) {
 }
 
 TEST_F(MoveTest, TooSmallOtherDriveLeavesTheFileWhereItWas) {
-    MakeTree({{"d/BIG.MOD", 5000}});
+    MakeTree({{"d/BIG.MOD", 5000}, {"e/BIG.MOD", 3}});
     StartIn("d");
     BarTo("BIG.MOD");
     std::vector<dos::Cell> before = Snapshot();
-    EXPECT_TRUE(HeldNotice(MoveEntry, "ye:\\\r"));
+    // The last 'y' would answer an overwrite question; the notice takes it instead.
+    dos::PushText("ye:\\\ry");
+    MoveEntry();
+    EXPECT_EQ(dos::PendingKeys(), 0u);
     EXPECT_TRUE(NoRoom);
     EXPECT_TRUE(SameScreen(before, Snapshot()));
     EXPECT_EQ(ReadHostFile("d/BIG.MOD").size(), 5000u);
-    EXPECT_FALSE(HostExists("e/BIG.MOD"));
+    EXPECT_EQ(ReadHostFile("e/BIG.MOD").size(), 3u);
 }
 
 TEST_F(MoveTest, YesToOverwriteReplacesAReadOnlyTarget) {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <initializer_list>
 #include <ostream>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fileops/fileops.h"
@@ -22,7 +22,7 @@ std::string FileName(int k) {
 }
 
 class RefreshTest : public SingleEntryTest {
-protected:
+  protected:
     // D:\ (a root: no parent entry) holding F01.MOD .. Fnn.MOD, so entry k is Fk.
     void StartWithFiles(int count) {
         std::vector<TreeItem> items;
@@ -43,7 +43,9 @@ struct RemovalCase {
     int barRowShift;  // 0: the bar keeps its screen position
 };
 
-void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const RemovalCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 std::vector<dos::KeyCode> Keys(std::initializer_list<std::pair<dos::KeyCode, int>> runs) {
     std::vector<dos::KeyCode> keys;

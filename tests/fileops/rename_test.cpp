@@ -11,7 +11,7 @@ namespace qtest {
 namespace {
 
 class RenameTest : public SingleEntryTest {
-protected:
+  protected:
     void StartWith(std::initializer_list<TreeItem> items, std::string_view barOn) {
         MakeTree(items);
         StartIn("d");

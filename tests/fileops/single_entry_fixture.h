@@ -52,7 +52,7 @@ inline void ExpectLine(int y, int x1, int x2, const std::string& text, int colou
 }
 
 class SingleEntryTest : public ShellTest {
-protected:
+  protected:
     void StartIn(std::string_view hostDir) { ASSERT_TRUE(Start({}, hostDir)); }
 
     // Moves the bar down from the first entry until it stands on the entry of that name.
