@@ -41,13 +41,11 @@ void Bar() {
 }  // namespace
 
 void RefreshAfterRemoval(int16_t oldCount, int16_t oldIndex) {
-    int16_t entries = oldCount;
-    int16_t index = oldIndex;
-    if (StillThere(index)) {
+    if (StillThere(oldIndex)) {
         Reread();
         Bar();
     } else if (PageTop > 1) {
-        if (index < entries && entries - PageTop != 41) {
+        if (oldIndex < oldCount && oldCount - PageTop != 41) {
             // A full page stays full; a page that was already partial just loses an entry.
             Reread();
             Bar();
@@ -59,16 +57,16 @@ void RefreshAfterRemoval(int16_t oldCount, int16_t oldIndex) {
             --CursorIndex;
             Bar();
         }
-    } else if (entries == 1) {
+    } else if (oldCount == 1) {
         ClearPanel();
         RereadWithBarOnFirst();
         CollectTagged(false);
-    } else if (index == entries) {
+    } else if (oldIndex == oldCount) {
         ClearPanel();
         Reread();
         MoveBar('-');
     } else {
-        if (entries <= PageSlots) ClearPanel();
+        if (oldCount <= PageSlots) ClearPanel();
         Reread();
         Bar();
     }
