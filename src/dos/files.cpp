@@ -22,6 +22,7 @@
 
 #include "dos/faults.h"
 #include "dos/find.h"
+#include "dos/listing.h"
 #include "dos/paths.h"
 
 namespace dos {
@@ -206,28 +207,16 @@ bool OnOneFileSystem(const std::string& sourceHost, const std::string& targetHos
     return from.st_dev == toDir.st_dev && !faults::MovesAcrossFileSystems();
 }
 
-}  // namespace
-
-bool HostAttributes(const std::string& hostPath, uint8_t* attr, uint64_t* size) {
-    struct stat st;
-    bool broken;
-    if (!StatEntry(hostPath, &st, &broken)) return false;
-    uint8_t a = 0;
-    uint64_t bytes = 0;
-    if (!broken && S_ISDIR(st.st_mode)) {
-        a = AttrDirectory;
-    } else if (!broken) {
-        if (S_ISREG(st.st_mode)) {
-            a |= AttrArchive;
-            bytes = static_cast<uint64_t>(st.st_size);
-        }
-        if (!(st.st_mode & S_IWUSR)) a |= AttrReadOnly;
-    }
-    if (HostBaseOf(hostPath).starts_with('.')) a |= AttrHidden;
+bool HostAttributes(const std::string& host, uint8_t* attr, uint64_t* size) {
+    uint64_t bytes;
+    uint8_t a;
+    if (!HostEntryAttributes(AT_FDCWD, host.c_str(), &a, &bytes)) return false;
     if (attr) *attr = a;
     if (size) *size = bytes;
     return true;
 }
+
+}  // namespace
 
 bool GetAttributes(std::string_view dosPath, uint8_t* attr) {
     Located loc;

@@ -20,9 +20,6 @@ namespace dos {
 bool GetAttributes(std::string_view dosPath, uint8_t* attr);
 bool SetAttributes(std::string_view dosPath, uint8_t attr);
 bool GetFileSize(std::string_view dosPath, uint64_t* size);
-// The same for a host path (the directory search reads its lazy fields through it):
-// attribute byte and size by the rules above; false when nothing of that name exists.
-bool HostAttributes(const std::string& hostPath, uint8_t* attr, uint64_t* size);
 
 bool EraseFile(std::string_view dosPath);
 // Renames within a directory or moves within one host file system; fails when the new

@@ -1,0 +1,361 @@
+#include "dos/files.h"
+
+#include <dirent.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "dos/faults.h"
+#include "dos/find.h"
+#include "dos/paths.h"
+#include "support/fixture.h"
+
+namespace {
+
+class FilesTest : public qtest::TempDrives {
+protected:
+    void TearDown() override {
+        dos::faults::Reset();
+        if (mounted_) umount2(Host("e").c_str(), MNT_DETACH);
+        TempDrives::TearDown();
+    }
+
+    mode_t Mode(std::string_view relative) const {
+        struct stat st;
+        EXPECT_EQ(lstat(Host(relative).c_str(), &st), 0) << relative;
+        return st.st_mode & 07777;
+    }
+
+    // Host names in a directory (relative to the root), "." and ".." left out.
+    std::vector<std::string> HostNames(std::string_view relativeDir) const {
+        std::vector<std::string> names;
+        DIR* dir = opendir(Host(relativeDir).c_str());
+        if (!dir) return names;
+        while (dirent* e = readdir(dir)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+        return names;
+    }
+
+    std::string DosPathOf(std::string_view relative) const {
+        std::string dos;
+        EXPECT_TRUE(dos::HostToDosPath(Host(relative), &dos)) << relative;
+        return dos;
+    }
+
+    // A small real file system on drive E:, when this machine lets us mount one.
+    bool MountSmallDrive(const char* size) {
+        std::string options = std::string("size=") + size;
+        if (mount("tmpfs", Host("e").c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
+        mounted_ = true;
+        Remap();
+        return true;
+    }
+
+    bool mounted_ = false;
+};
+
+std::string Content(size_t size) {
+    std::string s(size, 'a');
+    for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + i % 26);
+    return s;
+}
+
+TEST_F(FilesTest, AttributesFollowTheHostEntry) {
+    MakeTree({{"c/SONG.MOD", 10},
+              {"c/RO.TXT", 3, qtest::ReadOnly},
+              {"c/.hidden", 5},
+              {"c/SUB/"},
+              {"c/PIPE", 0, qtest::Fifo},
+              {"c/LINK", 0, qtest::BrokenLink}});
+    struct Case {
+        std::string Path;
+        bool Exists;
+        uint8_t Attr;
+        uint64_t Size;
+    };
+    const Case cases[] = {
+        {"C:\\SONG.MOD", true, dos::AttrArchive, 10},
+        {"c:\\song.mod", true, dos::AttrArchive, 10},
+        {"C:\\RO.TXT", true, dos::AttrArchive | dos::AttrReadOnly, 3},
+        {DosPathOf("c/.hidden"), true, dos::AttrArchive | dos::AttrHidden, 5},
+        {"C:\\SUB", true, dos::AttrDirectory, 0},
+        {"C:\\SUB\\", true, dos::AttrDirectory, 0},
+        {"C:\\", true, dos::AttrDirectory, 0},
+        {"C:\\PIPE", true, 0, 0},
+        {"C:\\LINK", true, 0, 0},
+        {"C:\\SONG.MOD\\", false, 0, 0},  // a trailing backslash asks for a directory
+        {"C:\\NONE.MOD", false, 0, 0},
+        {"C:\\NODIR\\SONG.MOD", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        uint8_t attr = 0xFF;
+        EXPECT_EQ(dos::GetAttributes(c.Path, &attr), c.Exists) << c.Path;
+        if (!c.Exists) continue;
+        EXPECT_EQ(attr, c.Attr) << c.Path;
+        uint64_t size = 99;
+        EXPECT_TRUE(dos::GetFileSize(c.Path, &size)) << c.Path;
+        EXPECT_EQ(size, c.Size) << c.Path;
+    }
+}
+
+TEST_F(FilesTest, ReadOnlyIsTheWritePermission) {
+    MakeTree({{"c/A.TXT", 1}, {"c/SUB/"}});
+    chmod(Host("c/A.TXT").c_str(), 0664);
+    EXPECT_TRUE(dos::SetAttributes("C:\\A.TXT", dos::AttrReadOnly | dos::AttrHidden));
+    EXPECT_EQ(Mode("c/A.TXT"), 0444u);
+    uint8_t attr;
+    ASSERT_TRUE(dos::GetAttributes("C:\\A.TXT", &attr));
+    EXPECT_EQ(attr, dos::AttrReadOnly | dos::AttrArchive);  // hidden cannot be set on the host
+
+    EXPECT_TRUE(dos::SetAttributes("C:\\A.TXT", dos::AttrArchive));
+    EXPECT_EQ(Mode("c/A.TXT"), 0644u);
+
+    mode_t dirMode = Mode("c/SUB");
+    EXPECT_TRUE(dos::SetAttributes("C:\\SUB", dos::AttrReadOnly));
+    EXPECT_EQ(Mode("c/SUB"), dirMode);  // directories are never read-only
+    EXPECT_FALSE(dos::SetAttributes("C:\\NONE.TXT", 0));
+}
+
+TEST_F(FilesTest, EraseTakesOnlyFilesThatAreNotReadOnly) {
+    MakeTree({{"c/A.TXT", 1},
+              {"c/RO.TXT", 1, qtest::ReadOnly},
+              {"c/SUB/"},
+              {"c/PIPE", 0, qtest::Fifo}});
+    EXPECT_TRUE(dos::EraseFile("C:\\A.TXT"));
+    EXPECT_FALSE(HostExists("c/A.TXT"));
+    EXPECT_FALSE(dos::EraseFile("C:\\A.TXT"));
+    EXPECT_FALSE(dos::EraseFile("C:\\RO.TXT"));
+    EXPECT_TRUE(HostExists("c/RO.TXT"));
+    EXPECT_FALSE(dos::EraseFile("C:\\SUB"));
+    EXPECT_TRUE(HostExists("c/SUB"));
+    EXPECT_TRUE(dos::EraseFile("C:\\PIPE"));  // removed without being opened
+    EXPECT_FALSE(HostExists("c/PIPE"));
+}
+
+TEST_F(FilesTest, RenameNeverReplacesATakenName) {
+    MakeTree({{"c/A.TXT", 3}, {"c/B.TXT", 5}, {"c/SUB/"}});
+    EXPECT_FALSE(dos::RenameEntry("C:\\A.TXT", "C:\\B.TXT"));
+    EXPECT_FALSE(dos::RenameEntry("C:\\A.TXT", "C:\\b.txt"));
+    EXPECT_EQ(ReadHostFile("c/A.TXT"), Content(3));
+    EXPECT_EQ(ReadHostFile("c/B.TXT"), Content(5));
+
+    EXPECT_TRUE(dos::RenameEntry("C:\\A.TXT", "C:\\NEW.TXT"));
+    EXPECT_FALSE(HostExists("c/A.TXT"));
+    EXPECT_EQ(ReadHostFile("c/NEW.TXT"), Content(3));
+    EXPECT_TRUE(dos::RenameEntry("C:\\SUB", "C:\\DIR2"));
+    EXPECT_TRUE(HostExists("c/DIR2"));
+    EXPECT_FALSE(dos::RenameEntry("C:\\NONE.TXT", "C:\\X.TXT"));
+    EXPECT_FALSE(dos::RenameEntry("C:\\", "C:\\ROOT"));
+}
+
+TEST_F(FilesTest, RemoveDirTakesOnlyAnEmptyDirectory) {
+    MakeTree({{"c/EMPTY/"}, {"c/FULL/.hidden", 1}});
+    EXPECT_FALSE(dos::RemoveDir("C:\\FULL"));
+    EXPECT_TRUE(HostExists("c/FULL/.hidden"));
+    EXPECT_TRUE(dos::RemoveDir("C:\\EMPTY"));
+    EXPECT_FALSE(HostExists("c/EMPTY"));
+    EXPECT_FALSE(dos::RemoveDir("C:\\"));
+    EXPECT_TRUE(HostExists("c"));
+}
+
+TEST_F(FilesTest, CopyKeepsBytesPermissionsAndTime) {
+    std::string bytes = Content(300000);
+    bytes[7] = '\0';
+    bytes[8] = '\x1A';
+    WriteHostFile("c/SONG.MOD", bytes);
+    chmod(Host("c/SONG.MOD").c_str(), 0444);
+    struct timespec times[2] = {{1000000, 0}, {1234567890, 0}};
+    utimensat(AT_FDCWD, Host("c/SONG.MOD").c_str(), times, 0);
+
+    EXPECT_TRUE(dos::CopyFile("C:\\SONG.MOD", "D:\\COPY.MOD"));
+    EXPECT_EQ(ReadHostFile("d/COPY.MOD"), bytes);
+    EXPECT_EQ(Mode("d/COPY.MOD"), 0444u);
+    struct stat st;
+    ASSERT_EQ(stat(Host("d/COPY.MOD").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(ReadHostFile("c/SONG.MOD"), bytes);
+    EXPECT_EQ(HostNames("d"), std::vector<std::string>{"COPY.MOD"});
+}
+
+TEST_F(FilesTest, CopyRefusesAnExistingTargetAndAnythingButARegularFile) {
+    MakeTree({{"c/A.TXT", 3},
+              {"d/A.TXT", 9},
+              {"c/PIPE", 0, qtest::Fifo},
+              {"c/LINK", 0, qtest::BrokenLink},
+              {"c/SUB/"}});
+    EXPECT_FALSE(dos::CopyFile("C:\\A.TXT", "D:\\A.TXT"));
+    EXPECT_EQ(ReadHostFile("d/A.TXT"), Content(9));
+    EXPECT_FALSE(dos::CopyFile("C:\\A.TXT", "C:\\A.TXT"));
+    EXPECT_EQ(ReadHostFile("c/A.TXT"), Content(3));
+    // A pipe with no writer would block whoever opens it: refused without a hang.
+    EXPECT_FALSE(dos::CopyFile("C:\\PIPE", "D:\\PIPE"));
+    EXPECT_FALSE(dos::CopyFile("C:\\LINK", "D:\\LINK"));
+    EXPECT_FALSE(dos::CopyFile("C:\\SUB", "D:\\SUB"));
+    EXPECT_FALSE(dos::CopyFile("C:\\NONE.TXT", "D:\\NONE.TXT"));
+    EXPECT_FALSE(dos::CopyFile("C:\\A.TXT", "D:\\NODIR\\A.TXT"));
+    EXPECT_EQ(HostNames("d"), std::vector<std::string>{"A.TXT"});
+}
+
+TEST_F(FilesTest, CopyUnderTheSameNameKeepsTheLongHostName) {
+    MakeTree({{"c/Long Song Name.mod", 4}});
+    std::string source = DosPathOf("c/Long Song Name.mod");
+    std::string name = source.substr(source.rfind('\\') + 1);
+    EXPECT_TRUE(dos::CopyFile(source, "D:\\" + name));
+    EXPECT_EQ(HostNames("d"), std::vector<std::string>{"Long Song Name.mod"});
+    EXPECT_TRUE(dos::CopyFile(source, "D:\\SHORT.MOD"));
+    EXPECT_TRUE(HostExists("d/SHORT.MOD"));
+}
+
+TEST_F(FilesTest, CopyNeverReplacesAHostFileUnderAnotherAlias) {
+    // On C: the long name's alias is the second one; on D: the same host name holds the first,
+    // so the alias C: shows is free on D: while the host name is not.
+    MakeTree({{"c/Long Song A.mod", 1}, {"c/Long Song Name.mod", 2}, {"d/Long Song Name.mod", 3}});
+    std::string source = DosPathOf("c/Long Song Name.mod");
+    std::string onD = DosPathOf("d/Long Song Name.mod");
+    std::string name = source.substr(source.rfind('\\') + 1);
+    if (onD == "D:\\" + name) GTEST_SKIP() << "aliases coincide: " << source << " " << onD;
+    EXPECT_TRUE(dos::CopyFile(source, "D:\\" + name));
+    EXPECT_EQ(ReadHostFile("d/Long Song Name.mod"), Content(3));
+    EXPECT_EQ(HostNames("d").size(), 2u);
+}
+
+TEST_F(FilesTest, CopyThatFillsTheDiskLeavesNoPartialTarget) {
+    WriteHostFile("c/BIG.MOD", Content(200000));
+    dos::faults::FailWriteAfterBytes(150000);
+    EXPECT_FALSE(dos::CopyFile("C:\\BIG.MOD", "D:\\BIG.MOD"));
+    EXPECT_TRUE(HostNames("d").empty());
+    EXPECT_EQ(ReadHostFile("c/BIG.MOD"), Content(200000));
+
+    dos::faults::Reset();
+    dos::faults::FailRenameOnce();
+    EXPECT_FALSE(dos::CopyFile("C:\\BIG.MOD", "D:\\BIG.MOD"));
+    EXPECT_TRUE(HostNames("d").empty());
+    EXPECT_TRUE(dos::CopyFile("C:\\BIG.MOD", "D:\\BIG.MOD"));  // the fault was for one rename
+}
+
+TEST_F(FilesTest, CopyAndMoveOntoARealFullDisk) {
+    if (!MountSmallDrive("256k")) GTEST_SKIP() << "cannot mount a small file system here";
+    WriteHostFile("c/BIG.MOD", Content(1 << 20));
+    chmod(Host("c/BIG.MOD").c_str(), 0444);
+    EXPECT_FALSE(dos::CopyFile("C:\\BIG.MOD", "E:\\BIG.MOD"));
+    EXPECT_TRUE(HostNames("e").empty());
+    EXPECT_FALSE(dos::MoveFile("C:\\BIG.MOD", "E:\\BIG.MOD"));
+    EXPECT_TRUE(HostNames("e").empty());
+    EXPECT_EQ(ReadHostFile("c/BIG.MOD"), Content(1 << 20));
+    EXPECT_EQ(Mode("c/BIG.MOD"), 0444u);
+
+    WriteHostFile("c/SMALL.MOD", Content(1000));
+    EXPECT_TRUE(dos::MoveFile("C:\\SMALL.MOD", "E:\\SMALL.MOD"));  // between file systems
+    EXPECT_FALSE(HostExists("c/SMALL.MOD"));
+    EXPECT_EQ(ReadHostFile("e/SMALL.MOD"), Content(1000));
+}
+
+TEST_F(FilesTest, MoveOnOneFileSystemRenames) {
+    MakeTree({{"c/A.MOD", 3, qtest::ReadOnly}, {"c/B.MOD", 4}, {"d/B.MOD", 5}});
+    struct stat before, after;
+    ASSERT_EQ(stat(Host("c/A.MOD").c_str(), &before), 0);
+    EXPECT_TRUE(dos::MoveFile("C:\\A.MOD", "D:\\A.MOD"));
+    ASSERT_EQ(stat(Host("d/A.MOD").c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_FALSE(HostExists("c/A.MOD"));
+
+    EXPECT_FALSE(dos::MoveFile("C:\\B.MOD", "D:\\B.MOD"));
+    EXPECT_EQ(ReadHostFile("c/B.MOD"), Content(4));
+    EXPECT_EQ(ReadHostFile("d/B.MOD"), Content(5));
+}
+
+TEST_F(FilesTest, MoveBetweenFileSystemsThatFailsKeepsTheSource) {
+    MakeTree({{"c/A.MOD", 100000, qtest::ReadOnly}, {"c/Long Name.mod", 7}});
+    dos::faults::MoveAcrossFileSystems();
+    dos::faults::FailWriteAfterBytes(50000);
+    EXPECT_FALSE(dos::MoveFile("C:\\A.MOD", "D:\\A.MOD"));
+    EXPECT_TRUE(HostNames("d").empty());
+    EXPECT_EQ(ReadHostFile("c/A.MOD"), Content(100000));
+    EXPECT_EQ(Mode("c/A.MOD"), 0444u);
+
+    dos::faults::FailWriteAfterBytes(UINT64_MAX);
+    EXPECT_TRUE(dos::MoveFile("C:\\A.MOD", "D:\\A.MOD"));
+    EXPECT_FALSE(HostExists("c/A.MOD"));
+    EXPECT_EQ(ReadHostFile("d/A.MOD"), Content(100000));
+    EXPECT_EQ(Mode("d/A.MOD"), 0444u);
+
+    std::string source = DosPathOf("c/Long Name.mod");
+    EXPECT_TRUE(dos::MoveFile(source, "D:\\" + source.substr(source.rfind('\\') + 1)));
+    EXPECT_EQ(ReadHostFile("d/Long Name.mod"), Content(7));
+}
+
+TEST_F(FilesTest, TextReaderLineEndsAndCtrlZ) {
+    struct Case {
+        std::string Bytes;
+        std::vector<std::string> Lines;
+    };
+    const std::string longLine(10000, 'x');
+    const Case cases[] = {
+        {"", {}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\rb\r\n\r\n", {"a", "b", ""}},
+        {"\r\n", {""}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"a\x1A" "b\r\nc", {"a"}},
+        {"x\r\n\x1Arest\r\n", {"x"}},
+        {"x\r\x1A", {"x"}},
+        {std::string("a\0b\xFF\x01\r\n", 7), {std::string("a\0b\xFF\x01", 5)}},
+        {longLine + "\r\nend", {longLine, "end"}},
+    };
+    for (const Case& c : cases) {
+        WriteHostFile("c/T.TXT", c.Bytes);
+        dos::TextReader reader;
+        ASSERT_TRUE(reader.Open("C:\\T.TXT"));
+        std::vector<std::string> lines;
+        std::string line;
+        while (reader.ReadLine(&line)) lines.push_back(line);
+        EXPECT_EQ(lines, c.Lines) << "input: " << c.Bytes.substr(0, 40);
+        EXPECT_FALSE(reader.ReadLine(&line));
+    }
+}
+
+TEST_F(FilesTest, TextReaderRefusesWhatIsNoRegularFile) {
+    MakeTree({{"c/PIPE", 0, qtest::Fifo}, {"c/SUB/"}});
+    dos::TextReader reader;
+    EXPECT_FALSE(reader.Open("C:\\PIPE"));
+    EXPECT_FALSE(reader.Open("C:\\SUB"));
+    EXPECT_FALSE(reader.Open("C:\\NONE.TXT"));
+    std::string line;
+    EXPECT_FALSE(reader.ReadLine(&line));
+}
+
+TEST_F(FilesTest, TextWriterWritesCrLfLinesAndEmptiesAnOldFile) {
+    WriteHostFile("c/OUT.LST", "an older and longer content");
+    dos::TextWriter writer;
+    ASSERT_TRUE(writer.Create("C:\\OUT.LST"));
+    EXPECT_TRUE(writer.WriteLine("C:\\MUSIC\\A.MOD"));
+    EXPECT_TRUE(writer.WriteLine(""));
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(ReadHostFile("c/OUT.LST"), "C:\\MUSIC\\A.MOD\r\n\r\n");
+
+    MakeTree({{"c/RO.LST", 4, qtest::ReadOnly}, {"c/PIPE", 0, qtest::Fifo}, {"c/SUB/"}});
+    EXPECT_FALSE(writer.Create("C:\\RO.LST"));
+    EXPECT_EQ(ReadHostFile("c/RO.LST"), Content(4));
+    EXPECT_FALSE(writer.Create("C:\\PIPE"));
+    EXPECT_FALSE(writer.Create("C:\\SUB"));
+    EXPECT_FALSE(writer.Create("C:\\NODIR\\X.LST"));
+    EXPECT_FALSE(writer.WriteLine("lost"));
+    EXPECT_FALSE(writer.Close());
+}
+
+TEST_F(FilesTest, TextWriterReportsAFullDisk) {
+    if (!MountSmallDrive("8k")) GTEST_SKIP() << "cannot mount a small file system here";
+    dos::TextWriter writer;
+    ASSERT_TRUE(writer.Create("E:\\LIST.LST"));
+    std::string line(200, 'p');
+    for (int i = 0; i < 100; ++i) writer.WriteLine(line);
+    EXPECT_FALSE(writer.Close());
+}
+
+}  // namespace
