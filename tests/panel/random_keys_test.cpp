@@ -32,6 +32,8 @@ std::vector<qtest::TreeItem> Tree() {
 }
 
 const char MaskChars[] = "abcdst*.?+\b*x1";
+// Masks that list something in the tree, so the walk spends most of its time among entries.
+const char* const UsefulMasks[] = {"*.*", "*.mod", "*.txt", "s1*.*", "n*.dat", "*", "*.d?t"};
 
 TEST_F(RandomKeysTest, InvariantsHoldAfterEveryCommand) {
     MakeTree(Tree());
@@ -56,17 +58,23 @@ TEST_F(RandomKeysTest, InvariantsHoldAfterEveryCommand) {
             Press({Enter});
         } else if (pick < 19) {
             std::string typed;
-            int length = static_cast<int>(random() % 15);
-            for (int i = 0; i < length; ++i) typed += MaskChars[random() % (sizeof MaskChars - 1)];
+            if (random() % 3) {
+                typed = UsefulMasks[random() % 7];
+            } else {
+                int length = static_cast<int>(random() % 15);
+                for (int i = 0; i < length; ++i)
+                    typed += MaskChars[random() % (sizeof MaskChars - 1)];
+            }
             typed += random() % 4 ? '\r' : '\x1b';
             what = "mask " + typed;
             dos::PushKey(Ordinary('F'));
             dos::PushText(typed);
             Press({});
         } else {
-            const KeyCode driveKeys[] = {Ordinary('c'), Ordinary('D'), Ordinary('e'),
-                                         Ordinary('q'), Esc, Special(dos::scan::F1 + 1)};
-            KeyCode key = driveKeys[random() % 6];
+            const KeyCode driveKeys[] = {Ordinary('c'), Ordinary('D'), Ordinary('d'),
+                                         Ordinary('C'), Ordinary('e'), Ordinary('q'),
+                                         Esc,           Special(dos::scan::F1 + 1)};
+            KeyCode key = driveKeys[random() % 8];
             what = "drive " + std::to_string(key.Code);
             Press({Ordinary('L'), key});
         }

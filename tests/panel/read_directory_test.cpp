@@ -159,7 +159,7 @@ TEST_F(ReadDirectoryTest, LargeDirectoryStopsAt1400) {
 }
 
 TEST_F(ReadDirectoryTest, VanishedDirectoryLeavesOnlyTheParentEntry) {
-    MakeTree({{"c/A/GONE/X.DAT", 1}, {"c/A/GONE/SUB/"}});
+    MakeTree({{"c/A/GONE/X.DAT", 1}, {"c/A/GONE/SUB/"}, {"c/A/FILE.TXT", 1}});
     StartIn("c/A/GONE");
     ASSERT_EQ(EntryCount, 3);
     std::filesystem::remove_all(Host("c/A/GONE"));
@@ -168,6 +168,8 @@ TEST_F(ReadDirectoryTest, VanishedDirectoryLeavesOnlyTheParentEntry) {
     EXPECT_EQ(DirCount, 1);
     EXPECT_EQ(EntryTable[1].Kind, 'P');
     Reread("D:\\NOWHERE\\");
+    EXPECT_EQ(EntryCount, 1);
+    Reread("C:\\A\\FILE.TXT\\");  // a file is no directory to search
     EXPECT_EQ(EntryCount, 1);
     Reread("X:\\");
     EXPECT_EQ(EntryCount, 0);

@@ -1,0 +1,92 @@
+// The panel's costs on the headless console: reading a directory of 1,400 and of 100,000
+// files into the entry table (cold: the runtime's cached read forgotten first; warm: the
+// cached read reused), drawing a page, and one bar move.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "dos/console.h"
+#include "dos/drives.h"
+#include "panel/panel.h"
+#include "shell/globals.h"
+
+namespace {
+
+std::string DirectoryOf(int files) {
+    std::string dir = std::filesystem::temp_directory_path().string() + "/quorvel-panel-bench-" +
+                      std::to_string(files);
+    std::string complete = dir + "/.complete";
+    if (std::filesystem::exists(complete)) return dir;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    char name[32];
+    for (int i = 1; i <= files; ++i) {
+        std::snprintf(name, sizeof name, "/F%06d.DAT", i);
+        int fd = open((dir + name).c_str(), O_CREAT | O_WRONLY, 0644);
+        if (fd >= 0) close(fd);
+    }
+    int fd = open(complete.c_str(), O_CREAT | O_WRONLY, 0644);
+    if (fd >= 0) close(fd);
+    return dir;
+}
+
+// Maps the directory as drive D: and shows its root on the headless console.
+void OpenOn(int files) {
+    setenv("QUORVEL_DRIVE_D", DirectoryOf(files).c_str(), 1);
+    dos::UseHeadlessPresenter();
+    dos::InitDrives("quorvel");
+    InitGlobals();
+    CurrentDir = "D:\\";
+    CurrentDrive = 'D';
+    RedrawFrames = true;
+    ClearPanel();
+}
+
+void BM_ReadDirectoryCold(benchmark::State& state) {
+    OpenOn(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        dos::InitDrives("quorvel");
+        state.ResumeTiming();
+        ReadDirectory();
+        benchmark::DoNotOptimize(EntryCount);
+    }
+    state.counters["entries"] = EntryCount;
+}
+BENCHMARK(BM_ReadDirectoryCold)->Arg(1400)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadDirectoryWarm(benchmark::State& state) {
+    OpenOn(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        ReadDirectory();
+        benchmark::DoNotOptimize(EntryCount);
+    }
+    state.counters["entries"] = EntryCount;
+}
+BENCHMARK(BM_ReadDirectoryWarm)->Arg(1400)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_DrawPage(benchmark::State& state) {
+    OpenOn(1400);
+    ReadDirectory();
+    for (auto _ : state) DrawPage(false);
+}
+BENCHMARK(BM_DrawPage)->Unit(benchmark::kMicrosecond);
+
+void BM_MoveBarDownAndUp(benchmark::State& state) {
+    OpenOn(1400);
+    RereadWithBarOnFirst();
+    for (auto _ : state) {
+        MoveBar('+');
+        MoveBar('-');
+    }
+}
+BENCHMARK(BM_MoveBarDownAndUp)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
