@@ -25,8 +25,7 @@ const HelpRow HelpRows[] = {
 
 }  // namespace
 
-void ShowHelp() {
-    SaveRegion(1, 1, 80, 25, 0, DialogBuffer);
+void DrawHelpWindow() {
     DrawBox(5, 6, 76, 21, 14, 1, 0, 1);
     DrawBox(25, 7, 56, 9, 15, 0, 0, 0);
     DrawBox(41, 10, 41, 20, 15, 0, 0, 0);
@@ -35,6 +34,11 @@ void ShowHelp() {
     for (const HelpRow& line : HelpRows) WriteAt(8, row++, line.Left, 3, 0);
     row = HelpFirstRow;
     for (const HelpRow& line : HelpRows) WriteAt(43, row++, line.Right, 3, 0);
+}
+
+void ShowHelp() {
+    SaveRegion(1, 1, 80, 25, 0, DialogBuffer);
+    DrawHelpWindow();
     Key = GetKey();
     RestoreRegion(1, 1, 80, 25, 0, DialogBuffer);
 }

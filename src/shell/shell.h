@@ -23,6 +23,7 @@ void ReadConfigFile();
 void DrawMainScreen();
 void ShowConfigLine();
 void ShowHelp();
+void DrawHelpWindow();  // the help screen's window and texts, without the key wait
 
 // The next argument of CommandArgs from (index, position) on, split as DOS splits a command
 // line: at blanks, tabs and every other character up to code 32. False after the last.

@@ -69,6 +69,7 @@ public:
     bool operator==(const ShortString& other) const { return View() == other.View(); }
     bool operator==(std::string_view other) const { return View() == other; }
     bool operator==(const char* other) const { return View() == std::string_view(other); }
+    bool operator==(const std::string& other) const { return View() == std::string_view(other); }
     // Byte order: characters compare as unsigned codes, a prefix is smaller.
     std::strong_ordering operator<=>(std::string_view other) const {
         int c = View().compare(other);

@@ -48,7 +48,9 @@ TEST_F(ScreenTest, WriteCenteredClearsBetweenTheEdgesAndCentres) {
         EXPECT_EQ(RowSpan(5, c.x1, c.x2), c.expected) << c.text << " in " << c.x1 << ".." << c.x2;
         EXPECT_EQ(CharAt(c.x1 - 1, 5), 'x');
         EXPECT_EQ(CharAt(c.x2 + 1, 5), 'x');
-        if (c.x2 - c.x1 > 1) EXPECT_EQ(BackAt(c.x1 + 1, 5), 1);
+        if (c.x2 - c.x1 > 1) {
+            EXPECT_EQ(BackAt(c.x1 + 1, 5), 1);
+        }
     }
 }
 

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "panel/panel.h"
+#include "player/player.h"
+#include "shell/globals.h"
+#include "shell/shell.h"
+#include "support/fixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+class ConfigFileTest : public qtest::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        MakeTree({{"c/MUSIC/COLLECT/ROCKROLL/"}, {"d/"}});
+    }
+
+    // Starts with this configuration file; returns what start-up printed.
+    std::string StartWith(const std::string& text, bool* started,
+                          std::initializer_list<const char*> args = {}) {
+        WriteConfig(text);
+        testing::internal::CaptureStdout();
+        *started = Start(args);
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(ConfigFileTest, PlayerLinesAndKeys) {
+    struct Case {
+        std::string label, text;
+        int count;
+        std::string command, arguments;  // of the last player line taken
+        const char* mask;
+        const char* initialDir;
+    };
+    const std::string ten = "A 1\r\nB 2\r\nC 3\r\nD 4\r\nE 5\r\nF 6\r\nG 7\r\nH 8\r\nI 9\r\nJ 10\r\n";
+    const std::string longArgs(78, 'x');
+    const Case cases[] = {
+        {"CR LF", "C:\\PLAY.EXE -q\r\n", 1, "C:\\PLAY.EXE", "-q", "*.*", "C:\\"},
+        {"LF alone", "A 1\nB 2\n", 2, "B", "2", "*.*", "C:\\"},
+        {"CR alone", "A 1\rB 2\r", 2, "B", "2", "*.*", "C:\\"},
+        {"no line end", "A 1", 1, "A", "1", "*.*", "C:\\"},
+        {"empty lines", "\r\n\r\nA 1\r\n\r\n\r\n", 1, "A", "1", "*.*", "C:\\"},
+        {"comments", "; x\r\n{ y\r\n z w\r\n\tq r\r\nP\r\n", 1, "P", "", "*.*", "C:\\"},
+        {"blanks kept", "PLAY   -a  -b ", 1, "PLAY", "  -a  -b ", "*.*", "C:\\"},
+        {"tab separates", "PLAY\t-q x", 1, "PLAY", "-q x", "*.*", "C:\\"},
+        {"case kept", "c:\\Bin\\Play /Loop", 1, "c:\\Bin\\Play", "/Loop", "*.*", "C:\\"},
+        {"nine taken", ten, 9, "I", "9", "*.*", "C:\\"},
+        {"key lines after nine", ten + "DEFAULT_FILE_MASK=*.MOD", 9, "I", "9", "*.MOD", "C:\\"},
+        {"75 characters", "P " + longArgs, 1, "P", std::string(73, 'x'), "*.*", "C:\\"},
+        {"mask", "P\r\ndefault_file_mask=*.mod\r\n", 1, "P", "", "*.MOD", "C:\\"},
+        {"mask cut to 12 before blanks", "DEFAULT_FILE_MASK= A B C D E F G\r\nP", 1, "P", "",
+         "ABCDEF", "C:\\"},
+        {"mask blanks only", "DEFAULT_FILE_MASK=   \r\nP", 1, "P", "", "", "C:\\"},
+        {"mask empty", "DEFAULT_FILE_MASK=\r\nP", 1, "P", "", "*.*", "C:\\"},
+        {"last mask wins", "DEFAULT_FILE_MASK=*.A\r\nP\r\nDEFAULT_FILE_MASK=*.B", 1, "P", "",
+         "*.B", "C:\\"},
+        {"blank before =", "DEFAULT_FILE_MASK =*.MOD", 1, "DEFAULT_FILE_MASK", "=*.MOD", "*.*",
+         "C:\\"},
+        {"directory", "Default_Directory=c:\\music\r\nP", 1, "P", "", "*.*", "C:\\MUSIC\\"},
+        {"long directory", "DEFAULT_DIRECTORY=C:\\MUSIC\\COLLECT\\ROCKROLL\r\nP", 1, "P",
+         "", "*.*", "C:\\MUSIC\\COLLECT\\ROCKROLL\\"},
+        {"directory blanks dropped", "DEFAULT_DIRECTORY= C:\\MU SIC \r\nP", 1, "P", "", "*.*",
+         "C:\\MUSIC\\"},
+        {"directory missing", "DEFAULT_DIRECTORY=C:\\NONE\r\nP", 1, "P", "", "*.*", "C:\\"},
+        {"earlier directory stays", "DEFAULT_DIRECTORY=D:\\\r\nDEFAULT_DIRECTORY=C:\\NONE\r\nP",
+         1, "P", "", "*.*", "D:\\"},
+        {"Ctrl-Z ends the file", "A 1\r\nB 2\x1A\r\nC 3\r\n", 2, "B", "2", "*.*", "C:\\"},
+    };
+    for (const Case& c : cases) {
+        bool started = false;
+        EXPECT_EQ(StartWith(c.text, &started), "") << c.label;
+        ASSERT_TRUE(started) << c.label;
+        EXPECT_EQ(ConfigCount, c.count) << c.label;
+        EXPECT_EQ(ConfigTable[c.count].Command, c.command) << c.label;
+        EXPECT_EQ(ConfigTable[c.count].Arguments, c.arguments) << c.label;
+        EXPECT_EQ(FileMask, c.mask) << c.label;
+        EXPECT_EQ(InitialDir, c.initialDir) << c.label;
+        EXPECT_EQ(CurrentDir, c.initialDir) << c.label;
+    }
+}
+
+TEST_F(ConfigFileTest, CommandLineDirectoryOverridesTheFile) {
+    bool started = false;
+    StartWith("DEFAULT_DIRECTORY=C:\\MUSIC\r\nP", &started, {"D:\\"});
+    ASSERT_TRUE(started);
+    EXPECT_EQ(InitialDir, "D:\\");
+    StartWith("DEFAULT_DIRECTORY=C:\\NONE\r\nP", &started, {"C:\\MUSIC"});
+    EXPECT_EQ(InitialDir, "C:\\MUSIC\\");
+}
+
+TEST_F(ConfigFileTest, NoUsableLinesStopsStartUp) {
+    const std::string noLines =
+        "\nThere are no usable configuration lines in the configuration file.\n"
+        "(C:\\QUORVEL\\QUORVEL.CFG)\n";
+    const std::string files[] = {
+        "",
+        "\r\n\r\n\r\n",
+        "; comment\r\n{ comment\r\n",
+        " PLAY.EXE -q\r\n\tPLAY.EXE\r\n",
+        "DEFAULT_DIRECTORY=C:\\MUSIC\r\nDEFAULT_FILE_MASK=*.MOD\r\n",
+        "\x1A" "PLAY.EXE\r\n",
+    };
+    for (const std::string& text : files) {
+        bool started = true;
+        EXPECT_EQ(StartWith(text, &started), noLines) << text;
+        EXPECT_FALSE(started) << text;
+        EXPECT_TRUE(dos::CursorVisible());
+    }
+}
+
+TEST_F(ConfigFileTest, MissingFileStopsStartUp) {
+    ASSERT_EQ(std::remove(Host("c/QUORVEL/QUORVEL.CFG").c_str()), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nYou need the configuration file 'QUORVEL.CFG' in the QUORVEL.EXE directory.\n"
+              "(C:\\QUORVEL\\QUORVEL.CFG)\n");
+}
+
+TEST_F(ConfigFileTest, FileThatCannotBeOpenedIsLikeOneWithoutLines) {
+    // A named pipe exists as a file but is never opened for reading (it could block).
+    ASSERT_EQ(std::remove(Host("c/QUORVEL/QUORVEL.CFG").c_str()), 0);
+    MakeTree({{"c/QUORVEL/QUORVEL.CFG", 0, qtest::Fifo}});
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nThere are no usable configuration lines in the configuration file.\n"
+              "(C:\\QUORVEL\\QUORVEL.CFG)\n");
+}
+
+TEST_F(ConfigFileTest, HostileBytesNeverCrash) {
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919 + 13) % 256);
+    const std::string files[] = {
+        binary,
+        "\0\0\0PLAY\0 x\r\n"s,
+        std::string(10000, 'P') + "\r\nQ 1\r\n",
+        "DEFAULT_DIRECTORY=" + std::string(10000, '\\') + "\r\nP\r\n",
+        "DEFAULT_DIRECTORY=..\\..\\..\\" + std::string(200, '.') + "\r\nP\r\n",
+        "DEFAULT_FILE_MASK=" + std::string(10000, '*') + "\r\nP\r\n",
+    };
+    for (const std::string& text : files) {
+        bool started = false;
+        StartWith(text, &started);
+        EXPECT_LE(ConfigCount, 9);
+        if (started) {
+            EXPECT_GE(ConfigCount, 1);
+            EXPECT_LE(ConfigTable[1].Command.Length(), 75u);
+            EXPECT_LE(FileMask.Length(), 12u);
+        }
+    }
+    bool started = false;
+    StartWith(std::string(10000, 'P') + "\r\nQ 1\r\n", &started);
+    EXPECT_EQ(ConfigTable[1].Command, std::string(75, 'P'));
+    EXPECT_EQ(ConfigTable[2].Command, "Q");
+}
+
+}  // namespace
