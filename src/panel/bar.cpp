@@ -16,12 +16,18 @@ int BarColumn() {
     return 1;
 }
 
-int BarRow() { return BarY - PanelTopRow; }
+int BarRow() {
+    return BarY - PanelTopRow;
+}
 
 // False in the start position (the frame row above the first slot).
-bool BarOnSlot() { return BarRow() >= 1 && BarRow() <= ColumnRows; }
+bool BarOnSlot() {
+    return BarRow() >= 1 && BarRow() <= ColumnRows;
+}
 
-bool BarOnEntry() { return CursorIndex >= 1 && CursorIndex <= EntryCount && BarOnSlot(); }
+bool BarOnEntry() {
+    return CursorIndex >= 1 && CursorIndex <= EntryCount && BarOnSlot();
+}
 
 ShortString<SlotWidth> ReadSlot(int x, int y) {
     ShortString<SlotWidth> text;
@@ -84,9 +90,13 @@ bool StepBar(char direction) {
 
 }  // namespace
 
-void HighlightBar() { WriteAt(BarX - 1, BarY, ReadSlot(BarX, BarY), 15, 3); }
+void HighlightBar() {
+    WriteAt(BarX - 1, BarY, ReadSlot(BarX, BarY), 15, 3);
+}
 
-void UnhighlightBar() { WriteAt(BarX - 1, BarY, ReadSlot(BarX, BarY), 15, 0); }
+void UnhighlightBar() {
+    WriteAt(BarX - 1, BarY, ReadSlot(BarX, BarY), 15, 0);
+}
 
 // The slot left behind is written back only when it is a slot: from a frame row (the start
 // position, or a row short of the target) nothing is rewritten, so the frames keep their

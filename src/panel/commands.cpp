@@ -18,9 +18,13 @@ void ForgetTags() {
     for (auto& name : TagMemory) name.Clear();
 }
 
-int DriveNumber(char letter) { return letter - 'A' + 1; }
+int DriveNumber(char letter) {
+    return letter - 'A' + 1;
+}
 
-bool IsDriveLetter(char letter) { return letter >= 'A' && letter <= 'Z'; }
+bool IsDriveLetter(char letter) {
+    return letter >= 'A' && letter <= 'Z';
+}
 
 // The new directory must fit CurrentDir whole: a path cut short would name another place.
 bool EnterSubdirectory(const ShortString<12>& name) {
@@ -30,7 +34,9 @@ bool EnterSubdirectory(const ShortString<12>& name) {
     return true;
 }
 
+// C:\A\B\ becomes C:\A\; a root stays as it is.
 void GoToParent() {
+    if (CurrentDir.Length() <= 3) return;
     CurrentDir.DeleteLast();
     while (!CurrentDir.Empty() && !CurrentDir.EndsWith('\\')) CurrentDir.DeleteLast();
 }
@@ -75,7 +81,9 @@ void AddMaskChar(ShortString<12>& mask, char c) {
     if (n >= 2 && mask[n - 1] == '*' && mask[n - 2] == '*') mask.DeleteLast();
 }
 
-void ShowNewMask(const ShortString<12>& mask) { WriteCentered(28, 15, 53, mask, 15, 0, 0); }
+void ShowNewMask(const ShortString<12>& mask) {
+    WriteCentered(28, 15, 53, mask, 15, 0, 0);
+}
 
 // Reads the new mask; false when the entry ended with Esc.
 bool EnterMask(ShortString<12>& mask) {

@@ -9,7 +9,7 @@ namespace {
 constexpr char TagMark = 16;
 constexpr char ParentArrow = 24;
 constexpr char SubdirArrow = 25;
-constexpr int NamePos = 2;   // slot positions, 1-based
+constexpr int NamePos = 2;  // slot positions, 1-based
 constexpr int ArrowPos = 15;
 constexpr int SizePos = 17;
 
@@ -20,8 +20,8 @@ void Put(char (&text)[SlotWidth], int pos, std::string_view s) {
 
 void DrawFrames() {
     for (int c = 1; c <= 3; ++c)
-        DrawBox(ColumnX[c] - 2, PanelTopRow, ColumnX[c] + 23, PanelTopRow + ColumnRows + 1, 9, 0,
-                0, 0);
+        DrawBox(ColumnX[c] - 2, PanelTopRow, ColumnX[c] + 23, PanelTopRow + ColumnRows + 1, 9, 0, 0,
+                0);
 }
 
 const DirEntry& EntryOrEmpty(int index) {

@@ -20,7 +20,9 @@ void EmptyTables() {
         for (DirEntry& e : column) e = DirEntry{};
 }
 
-bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
+bool IsDotEntry(const std::string& name) {
+    return name == "." || name == "..";
+}
 
 bool IsInTagMemory(const ShortString<12>& name) {
     for (int k = 1; k <= MaxEntries; ++k)

@@ -94,7 +94,8 @@ TEST_F(CommandsTest, LogDriveIgnoresKeysThatNameNoDrive) {
     StartIn("d");
     Press({Space});
     auto before = Snapshot();
-    for (KeyCode key : {Esc, Special(dos::scan::F1), Ordinary('x'), Ordinary('1'), Ordinary('c' - 96)}) {
+    for (KeyCode key :
+         {Esc, Special(dos::scan::F1), Ordinary('x'), Ordinary('1'), Ordinary('c' - 96)}) {
         Press({Ordinary('L'), key});
         EXPECT_TRUE(SameScreen(before, Snapshot())) << int(key.Code);
         EXPECT_EQ(CurrentDir.Str(), "D:\\");

@@ -35,8 +35,8 @@ void ExpectSlotColours(int column, int row, int fore, int back) {
 }
 
 TEST_F(DrawTest, SlotTextCellForCell) {
-    MakeTree({{"c/A/SUBDIR/"}, {"c/A/ABCDEFGH.TXT", 1048576}, {"c/A/SMALL.DAT", 512},
-              {"c/A/HUGE.BIN"}});
+    MakeTree(
+        {{"c/A/SUBDIR/"}, {"c/A/ABCDEFGH.TXT", 1048576}, {"c/A/SMALL.DAT", 512}, {"c/A/HUGE.BIN"}});
     ASSERT_EQ(truncate(Host("c/A/HUGE.BIN").c_str(), 123456789), 0);  // sparse: no disk used
     StartIn("c/A");
     // The parent entry stands under the bar after start-up.
@@ -97,7 +97,9 @@ TEST_F(DrawTest, RedrawFramesBringsBackTheThreeFramesWithBlankInsides) {
     ClearPanel();
     EXPECT_FALSE(RedrawFrames);
     auto after = Snapshot();
-    auto cell = [](const std::vector<dos::Cell>& s, int x, int y) { return s[(y - 1) * 80 + x - 1]; };
+    auto cell = [](const std::vector<dos::Cell>& s, int x, int y) {
+        return s[(y - 1) * 80 + x - 1];
+    };
     for (int c = 1; c <= 3; ++c) {
         int left = SlotX(c) - 1, right = SlotX(c) + 24;
         for (int x = left; x <= right; ++x)

@@ -25,7 +25,9 @@ int BarColumnNow() {
     return 0;
 }
 
-int BarRowNow() { return BarY - PanelTopRow; }
+int BarRowNow() {
+    return BarY - PanelTopRow;
+}
 
 int TaggedEntries() {
     int n = 0;
@@ -80,7 +82,9 @@ void PanelTest::MakeFiles(std::string_view dir, int count, std::string_view stem
     }
 }
 
-void PanelTest::StartIn(std::string_view hostDir) { ASSERT_TRUE(Start({}, hostDir)); }
+void PanelTest::StartIn(std::string_view hostDir) {
+    ASSERT_TRUE(Start({}, hostDir));
+}
 
 void PanelTest::StartWithEntries(int count) {
     MakeFiles("d", count);

@@ -32,8 +32,12 @@ inline constexpr KeyCode Esc = Ordinary(27);
 inline constexpr KeyCode Backspace = Ordinary(8);
 
 // Screen row of slot row r, first screen column of panel column c's slot text.
-inline int SlotY(int r) { return 6 + r; }
-inline int SlotX(int c) { return c == 1 ? 3 : (c == 2 ? 29 : 55); }
+inline int SlotY(int r) {
+    return 6 + r;
+}
+inline int SlotX(int c) {
+    return c == 1 ? 3 : (c == 2 ? 29 : 55);
+}
 
 // The 24 characters of a slot on screen.
 std::string SlotOnScreen(int column, int row);
@@ -50,7 +54,7 @@ int TaggedEntries();  // file entries of the table whose Tagged flag is 1
 void ExpectPanelConsistent(const std::string& context = "");
 
 class PanelTest : public qtest::ShellTest {
-protected:
+  protected:
     // Creates count empty files NAME0001.DAT ... in the host directory (relative to the
     // temporary root), quickly, with open() in a loop.
     void MakeFiles(std::string_view dir, int count, std::string_view stem = "F");

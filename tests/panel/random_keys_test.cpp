@@ -71,9 +71,9 @@ TEST_F(RandomKeysTest, InvariantsHoldAfterEveryCommand) {
             dos::PushText(typed);
             Press({});
         } else {
-            const KeyCode driveKeys[] = {Ordinary('c'), Ordinary('D'), Ordinary('d'),
-                                         Ordinary('C'), Ordinary('e'), Ordinary('q'),
-                                         Esc,           Special(dos::scan::F1 + 1)};
+            const KeyCode driveKeys[] = {
+                Ordinary('c'), Ordinary('D'), Ordinary('d'), Ordinary('C'),
+                Ordinary('e'), Ordinary('q'), Esc,           Special(dos::scan::F1 + 1)};
             KeyCode key = driveKeys[random() % 8];
             what = "drive " + std::to_string(key.Code);
             Press({Ordinary('L'), key});

@@ -40,8 +40,8 @@ void Reread(std::string_view dir, std::string_view mask = "*.*") {
 using ReadDirectoryTest = PanelTest;
 
 TEST_F(ReadDirectoryTest, RootListsSortedSubdirectoriesThenSortedFiles) {
-    MakeTree({{"d/ZED/"}, {"d/ALPHA/"}, {"d/MID/"}, {"d/b.txt", 5}, {"d/A.TXT", 512},
-              {"d/ab.dat", 3}});
+    MakeTree(
+        {{"d/ZED/"}, {"d/ALPHA/"}, {"d/MID/"}, {"d/b.txt", 5}, {"d/A.TXT", 512}, {"d/ab.dat", 3}});
     StartIn("d");
     EXPECT_EQ(CurrentDir.Str(), "D:\\");
     EXPECT_EQ(Kinds(), "DDDNNN");
@@ -90,8 +90,12 @@ TEST_F(ReadDirectoryTest, MaskSelectsFilesButEverySubdirectoryIsListed) {
 }
 
 TEST_F(ReadDirectoryTest, HiddenEntriesAndOddHostEntriesAreFiles) {
-    MakeTree({{"d/REAL/"}, {"d/.old/"}, {"d/.hidden", 7}, {"d/PIPE", 0, qtest::Fifo},
-              {"d/LINK", 0, qtest::BrokenLink}, {"d/PLAIN.TXT", 4}});
+    MakeTree({{"d/REAL/"},
+              {"d/.old/"},
+              {"d/.hidden", 7},
+              {"d/PIPE", 0, qtest::Fifo},
+              {"d/LINK", 0, qtest::BrokenLink},
+              {"d/PLAIN.TXT", 4}});
     StartIn("d");
     EXPECT_EQ(DirCount, 1);
     EXPECT_EQ(EntryTable[1].Name.Str(), "REAL");
@@ -152,10 +156,9 @@ TEST_F(ReadDirectoryTest, LargeDirectoryStopsAt1400) {
     EXPECT_EQ(DirCount, 1);
     EXPECT_EQ(EntryTable[2].Name.Str(), "F00001.DAT");
     EXPECT_EQ(EntryTable[MaxEntries].Name.Str(), "F01399.DAT");
-    EXPECT_TRUE(std::is_sorted(EntryTable + 2, EntryTable + MaxEntries + 1,
-                               [](const DirEntry& a, const DirEntry& b) {
-                                   return a.Name < b.Name.View();
-                               }));
+    EXPECT_TRUE(std::is_sorted(
+        EntryTable + 2, EntryTable + MaxEntries + 1,
+        [](const DirEntry& a, const DirEntry& b) { return a.Name < b.Name.View(); }));
 }
 
 TEST_F(ReadDirectoryTest, VanishedDirectoryLeavesOnlyTheParentEntry) {
@@ -210,8 +213,8 @@ TEST(SortEntries, OrdersByCharacterCodesWithPrefixesFirst) {
 // outside Lo..Hi is touched, whatever the gap Hi div 2 + Lo starts at.
 TEST(SortEntries, SortsAnyRangeAndStaysInsideIt) {
     std::mt19937 random(7);
-    const int ranges[][2] = {{1, 1}, {1, 2}, {2, 3}, {1, 50}, {2, 50}, {30, 31}, {40, 1400},
-                             {1, 1400}, {700, 1400}, {1399, 1400}, {5, 9}};
+    const int ranges[][2] = {{1, 1},     {1, 2},    {2, 3},      {1, 50},      {2, 50}, {30, 31},
+                             {40, 1400}, {1, 1400}, {700, 1400}, {1399, 1400}, {5, 9}};
     for (const auto& range : ranges) {
         int lo = range[0], hi = range[1];
         for (int i = 0; i <= MaxEntries; ++i) {
