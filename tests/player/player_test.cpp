@@ -143,6 +143,19 @@ TEST_F(PlayerTest, ListFileHoldsTheTaggedFilesInPanelOrder) {
               "C:\\MUSIC\\C.MOD\r\nC:\\MUSIC\\D.MOD\r\n\r\n");
 }
 
+// A list file that cannot be written (here a directory holds its name) is not handed to the
+// player: a notice says why, and the screen comes back.
+TEST_F(PlayerTest, AltPDoesNotPlayAListItCouldNotWrite) {
+    std::filesystem::create_directories(Host("c/QUORVEL/" + ListHostName));
+    StartInMusic({"A.MOD"});
+    Press({Down, Space});
+    const std::vector<dos::Cell> before = qtest::Snapshot();
+    Press({AltP, Esc});  // Esc lets the notice go
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_TRUE(qtest::SameScreen(qtest::Snapshot(), before));
+    EXPECT_EQ(TagCount, 1);
+}
+
 TEST_F(PlayerTest, EveryPlayCommandPutsTheScreenBack) {
     StartInMusic({"A.MOD", "B.MOD"});
     Press({Down, Space});
