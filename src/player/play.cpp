@@ -24,8 +24,7 @@ void RunActiveCommand(std::string_view tail) {
     dos::RunProgram(ActiveConfig().Command, tail);
 }
 
-// The screen goes into DialogBuffer and the cursor to the bottom right corner, where the
-// player's own output starts once the console is handed over.
+// The screen goes into DialogBuffer and the cursor to the bottom right corner for the run.
 void SaveScreenForPlayer() {
     SaveRegion(1, 1, 80, 25, 0, DialogBuffer);
     GotoXY(80, 25);
