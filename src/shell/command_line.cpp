@@ -24,7 +24,9 @@ const char* const UsageLines[] = {
     "/NE = do not allow EMS usage.",
 };
 
-bool IsDriveLetter(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsDriveLetter(char c) {
+    return c >= 'A' && c <= 'Z';
+}
 
 // "X:" alone stands for that drive's current directory.
 ShortString<255> CurrentDirOfDrive(char letter) {

@@ -17,9 +17,13 @@ constexpr size_t MaskLimit = 12;
 constexpr int MaxConfigs = 9;
 
 // Blanks and control characters (but NUL), ';' and '{' in column 1 make a line a comment.
-bool IsCommentChar(uint8_t c) { return (c >= 1 && c <= 32) || c == ';' || c == '{'; }
+bool IsCommentChar(uint8_t c) {
+    return (c >= 1 && c <= 32) || c == ';' || c == '{';
+}
 // Everything above the blank.
-bool IsNameChar(uint8_t c) { return c >= 33; }
+bool IsNameChar(uint8_t c) {
+    return c >= 33;
+}
 
 ShortString<255> NameCharsOf(std::string_view s) {
     ShortString<255> kept;

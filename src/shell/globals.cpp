@@ -74,7 +74,8 @@ void InitGlobals() {
     StartUpStopped = false;
     Key = KeyCode{};
     SavedCursorX = SavedCursorY = 0;
-    for (SaveBuffer* b : {&ScreenBuffer, &DialogBuffer, &FieldBuffer, &NoticeBuffer}) b->InUse = false;
+    for (SaveBuffer* b : {&ScreenBuffer, &DialogBuffer, &FieldBuffer, &NoticeBuffer})
+        b->InUse = false;
     StartDir.Clear();
     StartDirGiven = false;
     InitialDir = dos::GetCurrentDir(0);

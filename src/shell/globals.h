@@ -6,24 +6,24 @@
 #include "tools/shortstring.h"
 #include "tools/tools.h"
 
-extern bool QuitRequested;      // set by Alt-X; the main loop ends after the turn
-extern bool EmsAllowed;         // cleared by /NE (accepted; the runtime has no overlays)
-extern KeyCode Key;             // the last key read, by the loop or a command's own reads
-extern int SavedCursorX;        // console cursor when the program started
+extern bool QuitRequested;  // set by Alt-X; the main loop ends after the turn
+extern bool EmsAllowed;     // cleared by /NE (accepted; the runtime has no overlays)
+extern KeyCode Key;         // the last key read, by the loop or a command's own reads
+extern int SavedCursorX;    // console cursor when the program started
 extern int SavedCursorY;
-extern SaveBuffer ScreenBuffer;  // the console as found at start-up, until the exit
-extern SaveBuffer DialogBuffer;  // under a dialog, the help window or a player run
-extern SaveBuffer FieldBuffer;   // under the tagged operations' field and overwrite prompt
-extern SaveBuffer NoticeBuffer;  // under the tagged operations' space notice
-extern ShortString<255> StartDir;  // start directory named by the user, ending in '\'
-extern bool StartDirGiven;         // the command line named a directory
-extern ShortString<255> InitialDir;  // the directory the panel opens on
-extern ShortString<255> ExeDir;      // directory of the program's own file
-extern ShortString<255> ConfigPath;  // ExeDir + "QUORVEL.CFG"
+extern SaveBuffer ScreenBuffer;       // the console as found at start-up, until the exit
+extern SaveBuffer DialogBuffer;       // under a dialog, the help window or a player run
+extern SaveBuffer FieldBuffer;        // under the tagged operations' field and overwrite prompt
+extern SaveBuffer NoticeBuffer;       // under the tagged operations' space notice
+extern ShortString<255> StartDir;     // start directory named by the user, ending in '\'
+extern bool StartDirGiven;            // the command line named a directory
+extern ShortString<255> InitialDir;   // the directory the panel opens on
+extern ShortString<255> ExeDir;       // directory of the program's own file
+extern ShortString<255> ConfigPath;   // ExeDir + "QUORVEL.CFG"
 extern ShortString<255> OverlayPath;  // program path up to its last '\' + "quorvel.ovr"
-extern int CommandArgCount;   // the program's arguments as the platform passed them
-extern char** CommandArgs;    // CommandArgs[0] is the program itself
-extern bool StartUpStopped;   // a start-up stop printed its lines; the program ends
+extern int CommandArgCount;           // the program's arguments as the platform passed them
+extern char** CommandArgs;            // CommandArgs[0] is the program itself
+extern bool StartUpStopped;           // a start-up stop printed its lines; the program ends
 
 // Gives every global of the shell its start value (InitialDir from the runtime's current
 // directory of the current drive).

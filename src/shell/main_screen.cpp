@@ -21,10 +21,10 @@ struct Junction {
 };
 
 const Junction FrameJunctions[] = {
-    {28, 1, TeeDown},  {52, 1, TeeDown},                    // title box on the top edge
-    {28, 3, TeeUp},    {52, 3, TeeUp},                      // title box on the header box
-    {1, 3, TeeRight},  {1, 5, TeeRight},  {1, 22, TeeRight},  // left edge
-    {80, 3, TeeLeft},  {80, 5, TeeLeft},  {80, 22, TeeLeft},  // right edge
+    {28, 1, TeeDown}, {52, 1, TeeDown},                     // title box on the top edge
+    {28, 3, TeeUp},   {52, 3, TeeUp},                       // title box on the header box
+    {1, 3, TeeRight}, {1, 5, TeeRight}, {1, 22, TeeRight},  // left edge
+    {80, 3, TeeLeft}, {80, 5, TeeLeft}, {80, 22, TeeLeft},  // right edge
 };
 
 const char ConfigLineBlanks[] =

@@ -16,7 +16,7 @@ bool StartUp(int argc, char** argv);
 void MainLoop();
 void ExitShell();
 
-void HandleKey();       // one turn of the main loop
+void HandleKey();  // one turn of the main loop
 void ReadCommandLine();
 void ResolveStartDir();
 void ReadConfigFile();

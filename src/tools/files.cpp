@@ -1,9 +1,10 @@
 // File and drive services on the runtime's DOS paths: existence tests, free space, the
 // attribute flags, and copy, move, erase, rename and remove that report the runtime's result.
+#include "dos/files.h"
+
 #include <cstdint>
 
 #include "dos/drives.h"
-#include "dos/files.h"
 #include "dos/find.h"
 #include "tools/tools.h"
 
@@ -34,7 +35,9 @@ bool DiskHasRoom(char drive, std::string_view path) {
     return free >= size;
 }
 
-ShortString<26> ListDrives() { return ShortString<26>(dos::ListDrives()); }
+ShortString<26> ListDrives() {
+    return ShortString<26>(dos::ListDrives());
+}
 
 ShortString<255> PathDirectory(std::string_view path) {
     size_t slash = path.rfind('\\');
@@ -42,7 +45,9 @@ ShortString<255> PathDirectory(std::string_view path) {
     return ShortString<255>(path.substr(0, slash + 1));
 }
 
-char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpCase(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 ShortString<255> UpperStr(std::string_view s) {
     ShortString<255> upper;
@@ -81,10 +86,14 @@ bool MoveFile(std::string_view source, std::string_view dest) {
     return dos::MoveFile(source, dest);
 }
 
-bool EraseFile(std::string_view path) { return dos::EraseFile(path); }
+bool EraseFile(std::string_view path) {
+    return dos::EraseFile(path);
+}
 
 bool RenameFile(std::string_view oldPath, std::string_view newPath) {
     return dos::RenameEntry(oldPath, newPath);
 }
 
-bool RemoveDir(std::string_view path) { return dos::RemoveDir(path); }
+bool RemoveDir(std::string_view path) {
+    return dos::RemoveDir(path);
+}

@@ -40,9 +40,13 @@ bool ClampRegion(int& x, int& y, int& width, int& height) {
 
 }  // namespace
 
-KeyCode GetKey() { return dos::GetKey(); }
+KeyCode GetKey() {
+    return dos::GetKey();
+}
 
-uint8_t CharAtCursor() { return dos::GetCell(dos::CursorX(), dos::CursorY()).Char; }
+uint8_t CharAtCursor() {
+    return dos::GetCell(dos::CursorX(), dos::CursorY()).Char;
+}
 
 void WriteAt(int x, int y, std::string_view s, int fore, int back) {
     dos::WriteCells(x, y, s, dos::MakeAttr(fore, back));
@@ -106,15 +110,25 @@ void RestoreRegion(int, int, int, int, int, SaveBuffer& buffer) {
     buffer.InUse = false;
 }
 
-void DiscardRegion(SaveBuffer& buffer) { buffer.InUse = false; }
+void DiscardRegion(SaveBuffer& buffer) {
+    buffer.InUse = false;
+}
 
-void ClearScreen() { dos::ClearCells(dos::MakeAttr(7, 0)); }
+void ClearScreen() {
+    dos::ClearCells(dos::MakeAttr(7, 0));
+}
 
-void CursorOff() { dos::SetCursorVisible(false); }
+void CursorOff() {
+    dos::SetCursorVisible(false);
+}
 
-void CursorOn() { dos::SetCursorVisible(true); }
+void CursorOn() {
+    dos::SetCursorVisible(true);
+}
 
-void GotoXY(int x, int y) { dos::SetCursor(x, y); }
+void GotoXY(int x, int y) {
+    dos::SetCursor(x, y);
+}
 
 void HoldNotice() {
     int changes = 0;

@@ -26,7 +26,7 @@ const char* const UsageText =
     "/NE = do not allow EMS usage.\n";
 
 class CommandLineTest : public qtest::ShellTest {
-protected:
+  protected:
     void SetUp() override {
         ShellTest::SetUp();
         MakeTree({{"c/HOME/SUB/"}, {"c/MUSIC/ROCK/"}, {"d/WORK/DEEP/"}});
@@ -64,15 +64,15 @@ TEST_F(CommandLineTest, StartDirectoryForms) {
     };
     const Case cases[] = {
         {{}, "C:\\HOME\\"},
-        {{"d:"}, "D:\\WORK\\"},                 // a drive alone: its current directory
+        {{"d:"}, "D:\\WORK\\"},  // a drive alone: its current directory
         {{"C:"}, "C:\\HOME\\"},
-        {{"d:deep"}, "D:\\WORK\\DEEP\\"},       // relative to that drive's directory
+        {{"d:deep"}, "D:\\WORK\\DEEP\\"},  // relative to that drive's directory
         {{"C:SUB"}, "C:\\HOME\\SUB\\"},
         {{"c:\\music"}, "C:\\MUSIC\\"},
         {{"c:\\music\\rock\\"}, "C:\\MUSIC\\ROCK\\"},
-        {{"\\music"}, "C:\\MUSIC\\"},           // from the current drive's root
+        {{"\\music"}, "C:\\MUSIC\\"},  // from the current drive's root
         {{"\\"}, "C:\\"},
-        {{"sub"}, "C:\\HOME\\SUB\\"},           // relative to the current directory
+        {{"sub"}, "C:\\HOME\\SUB\\"},  // relative to the current directory
         {{"C:\\\\MUSIC\\\\\\ROCK"}, "C:\\MUSIC\\ROCK\\"},
         {{"\\\\MUSIC"}, "C:\\MUSIC\\"},
         {{".."}, "C:\\"},
@@ -83,9 +83,9 @@ TEST_F(CommandLineTest, StartDirectoryForms) {
         {{"D:\\WORK\\.."}, "D:\\"},
         {{"C:\\MUSIC", "D:\\WORK"}, "D:\\WORK\\"},  // the last directory argument wins
         {{"/X", "C:\\MUSIC", "/Q"}, "C:\\MUSIC\\"},
-        {{"/?X", "\\MUSIC"}, "C:\\MUSIC\\"},       // "/?" with more characters is ignored
+        {{"/?X", "\\MUSIC"}, "C:\\MUSIC\\"},  // "/?" with more characters is ignored
         {{"/ne"}, "C:\\HOME\\"},
-        {{" C:\\MUSIC\t"}, "C:\\MUSIC\\"},         // split as DOS splits a command line
+        {{" C:\\MUSIC\t"}, "C:\\MUSIC\\"},  // split as DOS splits a command line
     };
     for (const Case& c : cases) {
         std::string label;

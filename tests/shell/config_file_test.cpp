@@ -14,7 +14,7 @@ namespace {
 using namespace std::string_literals;
 
 class ConfigFileTest : public qtest::ShellTest {
-protected:
+  protected:
     void SetUp() override {
         ShellTest::SetUp();
         MakeTree({{"c/MUSIC/COLLECT/ROCKROLL/"}, {"d/"}});
@@ -38,7 +38,8 @@ TEST_F(ConfigFileTest, PlayerLinesAndKeys) {
         const char* mask;
         const char* initialDir;
     };
-    const std::string ten = "A 1\r\nB 2\r\nC 3\r\nD 4\r\nE 5\r\nF 6\r\nG 7\r\nH 8\r\nI 9\r\nJ 10\r\n";
+    const std::string ten =
+        "A 1\r\nB 2\r\nC 3\r\nD 4\r\nE 5\r\nF 6\r\nG 7\r\nH 8\r\nI 9\r\nJ 10\r\n";
     const std::string longArgs(78, 'x');
     const Case cases[] = {
         {"CR LF", "C:\\PLAY.EXE -q\r\n", 1, "C:\\PLAY.EXE", "-q", "*.*", "C:\\"},
@@ -58,18 +59,18 @@ TEST_F(ConfigFileTest, PlayerLinesAndKeys) {
          "ABCDEF", "C:\\"},
         {"mask blanks only", "DEFAULT_FILE_MASK=   \r\nP", 1, "P", "", "", "C:\\"},
         {"mask empty", "DEFAULT_FILE_MASK=\r\nP", 1, "P", "", "*.*", "C:\\"},
-        {"last mask wins", "DEFAULT_FILE_MASK=*.A\r\nP\r\nDEFAULT_FILE_MASK=*.B", 1, "P", "",
-         "*.B", "C:\\"},
+        {"last mask wins", "DEFAULT_FILE_MASK=*.A\r\nP\r\nDEFAULT_FILE_MASK=*.B", 1, "P", "", "*.B",
+         "C:\\"},
         {"blank before =", "DEFAULT_FILE_MASK =*.MOD", 1, "DEFAULT_FILE_MASK", "=*.MOD", "*.*",
          "C:\\"},
         {"directory", "Default_Directory=c:\\music\r\nP", 1, "P", "", "*.*", "C:\\MUSIC\\"},
-        {"long directory", "DEFAULT_DIRECTORY=C:\\MUSIC\\COLLECT\\ROCKROLL\r\nP", 1, "P",
-         "", "*.*", "C:\\MUSIC\\COLLECT\\ROCKROLL\\"},
+        {"long directory", "DEFAULT_DIRECTORY=C:\\MUSIC\\COLLECT\\ROCKROLL\r\nP", 1, "P", "", "*.*",
+         "C:\\MUSIC\\COLLECT\\ROCKROLL\\"},
         {"directory blanks dropped", "DEFAULT_DIRECTORY= C:\\MU SIC \r\nP", 1, "P", "", "*.*",
          "C:\\MUSIC\\"},
         {"directory missing", "DEFAULT_DIRECTORY=C:\\NONE\r\nP", 1, "P", "", "*.*", "C:\\"},
-        {"earlier directory stays", "DEFAULT_DIRECTORY=D:\\\r\nDEFAULT_DIRECTORY=C:\\NONE\r\nP",
-         1, "P", "", "*.*", "D:\\"},
+        {"earlier directory stays", "DEFAULT_DIRECTORY=D:\\\r\nDEFAULT_DIRECTORY=C:\\NONE\r\nP", 1,
+         "P", "", "*.*", "D:\\"},
         {"Ctrl-Z ends the file", "A 1\r\nB 2\x1A\r\nC 3\r\n", 2, "B", "2", "*.*", "C:\\"},
     };
     for (const Case& c : cases) {
@@ -104,7 +105,8 @@ TEST_F(ConfigFileTest, NoUsableLinesStopsStartUp) {
         "; comment\r\n{ comment\r\n",
         " PLAY.EXE -q\r\n\tPLAY.EXE\r\n",
         "DEFAULT_DIRECTORY=C:\\MUSIC\r\nDEFAULT_FILE_MASK=*.MOD\r\n",
-        "\x1A" "PLAY.EXE\r\n",
+        "\x1A"
+        "PLAY.EXE\r\n",
     };
     for (const std::string& text : files) {
         bool started = true;

@@ -16,7 +16,7 @@ using dos::Special;
 using qtest::RowSpan;
 
 class KeyTableTest : public qtest::ShellTest {
-protected:
+  protected:
     void SetUp() override {
         ShellTest::SetUp();
         WriteConfig("C:\\ONE.EXE 1\r\nC:\\TWO.EXE 2\r\nC:\\THREE.EXE 3\r\n");
@@ -28,9 +28,15 @@ protected:
 };
 
 TEST_F(KeyTableTest, HelpOpensWithEitherCaseAndAnyKeyClosesItWithoutActing) {
-    const dos::KeyCode closers[] = {Ordinary(27), Ordinary(13), Ordinary('d'), Ordinary('D'),
-                                    Ordinary(' '), Special(dos::scan::F1 + 1), Special(0x50),
-                                    Special(dos::scan::AltX), Special(dos::scan::AltT)};
+    const dos::KeyCode closers[] = {Ordinary(27),
+                                    Ordinary(13),
+                                    Ordinary('d'),
+                                    Ordinary('D'),
+                                    Ordinary(' '),
+                                    Special(dos::scan::F1 + 1),
+                                    Special(0x50),
+                                    Special(dos::scan::AltX),
+                                    Special(dos::scan::AltT)};
     for (char opener : {'h', 'H'}) {
         for (dos::KeyCode closer : closers) {
             auto before = qtest::Snapshot();
@@ -68,10 +74,14 @@ TEST_F(KeyTableTest, HelpLayout) {
         EXPECT_EQ(qtest::ForeAt(5, y), 14);
         EXPECT_EQ(qtest::BackAt(5, y), 1);
     }
-    const char* left[] = {"+ Function Keys (F1 - F9)",      "  choose configuration #.",
-                          "+ Alt-X quits.",                 "+ Enter changes directory.",
-                          "+ Alt-T (un)tags all files.",    "+ D deletes highlighted file/dir.",
-                          "+ Alt-D deletes all tagged files.", "+ C copies highlighted file.",
+    const char* left[] = {"+ Function Keys (F1 - F9)",
+                          "  choose configuration #.",
+                          "+ Alt-X quits.",
+                          "+ Enter changes directory.",
+                          "+ Alt-T (un)tags all files.",
+                          "+ D deletes highlighted file/dir.",
+                          "+ Alt-D deletes all tagged files.",
+                          "+ C copies highlighted file.",
                           "+ Alt-C copies all tagged files."};
     const char* right[] = {"+ M moves highlighted file.",     "+ Alt-M moves all tagged files.",
                            "+ R renames highlighted file.",   "+ F changes filespec mask.",
@@ -119,9 +129,9 @@ TEST_F(KeyTableTest, LettersWorkInEitherCaseAndConditionsHold) {
     Press({Ordinary(' ')});     // on a directory: only steps on
     EXPECT_EQ(CursorIndex, 2);
     EXPECT_EQ(TagCount, 0);
-    Press({Ordinary(' ')});     // A.MOD tagged
+    Press({Ordinary(' ')});  // A.MOD tagged
     EXPECT_EQ(TagCount, 1);
-    Press({Ordinary(13)});      // Enter on a file: nothing
+    Press({Ordinary(13)});  // Enter on a file: nothing
     EXPECT_EQ(CurrentDir, "D:\\");
     Press({Special(dos::scan::Home), Ordinary(13)});
     EXPECT_EQ(CurrentDir, "D:\\ALPHA\\");
@@ -146,8 +156,8 @@ TEST_F(KeyTableTest, MainLoopDropsOneKeyTypedDuringACommand) {
     // Every scripted key is already waiting, so each turn drops the key after its own:
     // H opens help and Esc closes it, the first Down is dropped; the second moves the bar
     // and 'X' is dropped; Alt-X ends the loop.
-    dos::PushKeys({Ordinary('H'), Ordinary(27), Special(dos::scan::Down),
-                   Special(dos::scan::Down), Ordinary('X'), Special(dos::scan::AltX)});
+    dos::PushKeys({Ordinary('H'), Ordinary(27), Special(dos::scan::Down), Special(dos::scan::Down),
+                   Ordinary('X'), Special(dos::scan::AltX)});
     MainLoop();
     EXPECT_TRUE(QuitRequested);
     EXPECT_EQ(CursorIndex, 2);

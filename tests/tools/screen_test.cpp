@@ -34,11 +34,11 @@ TEST_F(ScreenTest, WriteCenteredClearsBetweenTheEdgesAndCentres) {
         const char* expected;  // columns x1..x2
     };
     const Case cases[] = {
-        {10, 17, "AB", "|  AB  |"},     // 6 columns, 2 on each side
-        {10, 16, "AB", "| AB  |"},      // odd rest: the extra blank goes right
-        {10, 14, "ABCDEFG", "|ABC|"},   // longer than the space: cut
-        {10, 11, "AB", "||"},           // no room at all
-        {10, 12, "", "| |"},            // empty text only clears
+        {10, 17, "AB", "|  AB  |"},    // 6 columns, 2 on each side
+        {10, 16, "AB", "| AB  |"},     // odd rest: the extra blank goes right
+        {10, 14, "ABCDEFG", "|ABC|"},  // longer than the space: cut
+        {10, 11, "AB", "||"},          // no room at all
+        {10, 12, "", "| |"},           // empty text only clears
     };
     for (const Case& c : cases) {
         WriteAt(1, 5, std::string(80, 'x'), 7, 0);
@@ -99,7 +99,9 @@ TEST_F(ScreenTest, SavedRegionComesBackAndBufferIsReleased) {
     WriteAt(12, 1, "outside", 7, 0);
     RestoreRegion(2, 1, 4, 2, 0, buffer);
     EXPECT_FALSE(buffer.InUse);
-    EXPECT_EQ(RowSpan(1, 1, 10), "\xC9" "1234\xCD\xCD\xCD\xCD\xBB");
+    EXPECT_EQ(RowSpan(1, 1, 10),
+              "\xC9"
+              "1234\xCD\xCD\xCD\xCD\xBB");
     EXPECT_EQ(RowSpan(2, 2, 5), "bcde");
     EXPECT_EQ(ForeAt(2, 2), 4);
     EXPECT_EQ(BackAt(2, 2), 1);
