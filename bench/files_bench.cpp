@@ -37,7 +37,8 @@ void Prepare() {
     std::vector<char> bytes(FileBytes, 'q');
     int fd = open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd >= 0) {
-        if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+        if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            std::abort();
         close(fd);
     }
     setenv("QUORVEL_DRIVE_C", (BenchRoot + "/c").c_str(), 1);

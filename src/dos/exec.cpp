@@ -35,7 +35,9 @@ constexpr size_t MaxPathChars = 79;
 constexpr size_t MaxTailChars = 126;
 constexpr int ExecFailedStatus = 127;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::vector<std::string> SplitTail(std::string_view tail) {
     std::vector<std::string> args;
@@ -74,7 +76,8 @@ std::vector<std::string> SplitTail(std::string_view tail) {
 std::string TranslateArgument(const std::string& arg) {
     std::string host;
     if (HostPathOfDosArgument(arg, &host)) return host;
-    if (arg.size() > 1 && arg[0] == '@' && HostPathOfDosArgument(std::string_view(arg).substr(1), &host))
+    if (arg.size() > 1 && arg[0] == '@' &&
+        HostPathOfDosArgument(std::string_view(arg).substr(1), &host))
         return "@" + host;
     return arg;
 }

@@ -13,9 +13,15 @@ bool renameFails = false;
 bool moveAcross = false;
 }  // namespace
 
-void FailWriteAfterBytes(uint64_t bytes) { writeLimit = bytes; }
-void FailRenameOnce() { renameFails = true; }
-void MoveAcrossFileSystems() { moveAcross = true; }
+void FailWriteAfterBytes(uint64_t bytes) {
+    writeLimit = bytes;
+}
+void FailRenameOnce() {
+    renameFails = true;
+}
+void MoveAcrossFileSystems() {
+    moveAcross = true;
+}
 
 void Reset() {
     writeLimit = std::numeric_limits<uint64_t>::max();
@@ -34,7 +40,8 @@ bool TakeRenameFailure() {
     return fails;
 }
 
-bool MovesAcrossFileSystems() { return moveAcross; }
+bool MovesAcrossFileSystems() {
+    return moveAcross;
+}
 
 }  // namespace dos::faults
-

@@ -50,16 +50,23 @@ bool LocateExisting(std::string_view dosPath, Located* loc) {
     return Locate(dosPath, loc) && loc->Exists;
 }
 
-bool IsRoot(const Located& loc) { return loc.Full.size() == 3; }  // "C:\"
+// "C:\" and the like.
+bool IsRoot(const Located& loc) {
+    return loc.Full.size() == 3;
+}
 
-std::string LastDosName(const std::string& full) { return full.substr(full.rfind('\\') + 1); }
+std::string LastDosName(const std::string& full) {
+    return full.substr(full.rfind('\\') + 1);
+}
 
 std::string HostDirOf(const std::string& host) {
     size_t slash = host.rfind('/');
     return slash == 0 || slash == std::string::npos ? "/" : host.substr(0, slash);
 }
 
-std::string HostBaseOf(const std::string& host) { return host.substr(host.rfind('/') + 1); }
+std::string HostBaseOf(const std::string& host) {
+    return host.substr(host.rfind('/') + 1);
+}
 
 std::string HostJoin(const std::string& dir, const std::string& name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
@@ -95,8 +102,7 @@ bool StatEntry(const std::string& host, struct stat* st, bool* broken) {
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
     // A file system without the no-replace rename: a hard link fails when the name is taken.
     struct stat st;
@@ -250,8 +256,7 @@ bool GetFileSize(std::string_view dosPath, uint64_t* size) {
 bool EraseFile(std::string_view dosPath) {
     Located loc;
     uint8_t attr;
-    if (!LocateExisting(dosPath, &loc) || loc.WantsDir ||
-        !HostAttributes(loc.Host, &attr, nullptr))
+    if (!LocateExisting(dosPath, &loc) || loc.WantsDir || !HostAttributes(loc.Host, &attr, nullptr))
         return false;
     if (attr & (AttrDirectory | AttrReadOnly)) return false;
     return unlink(loc.Host.c_str()) == 0;
@@ -296,7 +301,9 @@ bool MoveFile(std::string_view source, std::string_view target) {
     return false;
 }
 
-TextReader::~TextReader() { Close(); }
+TextReader::~TextReader() {
+    Close();
+}
 
 bool TextReader::Open(std::string_view dosPath) {
     Located loc;
@@ -358,8 +365,8 @@ bool TextWriter::Create(std::string_view dosPath) {
             !HostAttributes(loc.Host, &attr, nullptr) || (attr & AttrReadOnly))
             return false;
     }
-    int fd = open(loc.Host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                  0666);
+    int fd = open(loc.Host.c_str(),
+                  O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     struct stat opened;
     if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !(file_ = fdopen(fd, "wb"))) {

@@ -31,8 +31,7 @@ std::string PlayerPath(const std::string& path);
 
 // The paths of a list file, each through PlayerPath; empty lines are skipped. The list file
 // may itself be named by a DOS path. False with a message when it cannot be read.
-bool ReadListFile(const std::string& listPath, std::vector<std::string>* files,
-                  std::string* error);
+bool ReadListFile(const std::string& listPath, std::vector<std::string>* files, std::string* error);
 
 // The player's argument vector: the player, its arguments with every "{}" replaced by the
 // files, or the files after them when no "{}" is there.

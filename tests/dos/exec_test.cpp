@@ -16,7 +16,7 @@ namespace {
 const std::string RecordArgs = std::string(QUORVEL_BUILD_DIR) + "/record_args";
 
 class ExecTest : public qtest::TempDrives {
-protected:
+  protected:
     void SetUp() override {
         TempDrives::SetUp();
         MakeTree({{"c/BIN/"}, {"c/MUSIC/SONG.MOD", 4}, {"d/SUB/"}});
@@ -85,8 +85,8 @@ TEST_F(ExecTest, FullDosPathsOnMappedDrivesBecomeHostPaths) {
         {" @C:\\MUSIC\\SONG.MOD", {"@" + Host("c/MUSIC/SONG.MOD")}},
         {" \"C:\\MUSIC\\SONG.MOD\"", {Host("c/MUSIC/SONG.MOD")}},
         {" C:\\", {Host("c")}},
-        {" Z:\\SONG.MOD C:SONG.MOD \\MUSIC\\SONG.MOD @", {"Z:\\SONG.MOD", "C:SONG.MOD",
-                                                           "\\MUSIC\\SONG.MOD", "@"}},
+        {" Z:\\SONG.MOD C:SONG.MOD \\MUSIC\\SONG.MOD @",
+         {"Z:\\SONG.MOD", "C:SONG.MOD", "\\MUSIC\\SONG.MOD", "@"}},
         {" C:\\NODIR\\SONG.MOD", {"C:\\NODIR\\SONG.MOD"}},
     };
     for (const Case& c : cases) {

@@ -15,7 +15,7 @@
 namespace {
 
 class FilesTest : public qtest::TempDrives {
-protected:
+  protected:
     void TearDown() override {
         dos::faults::Reset();
         if (mounted_) umount2(Host("e").c_str(), MNT_DETACH);
@@ -122,10 +122,8 @@ TEST_F(FilesTest, ReadOnlyIsTheWritePermission) {
 }
 
 TEST_F(FilesTest, EraseTakesOnlyFilesThatAreNotReadOnly) {
-    MakeTree({{"c/A.TXT", 1},
-              {"c/RO.TXT", 1, qtest::ReadOnly},
-              {"c/SUB/"},
-              {"c/PIPE", 0, qtest::Fifo}});
+    MakeTree(
+        {{"c/A.TXT", 1}, {"c/RO.TXT", 1, qtest::ReadOnly}, {"c/SUB/"}, {"c/PIPE", 0, qtest::Fifo}});
     EXPECT_TRUE(dos::EraseFile("C:\\A.TXT"));
     EXPECT_FALSE(HostExists("c/A.TXT"));
     EXPECT_FALSE(dos::EraseFile("C:\\A.TXT"));
@@ -302,7 +300,9 @@ TEST_F(FilesTest, TextReaderLineEndsAndCtrlZ) {
         {"a\rb\r\n\r\n", {"a", "b", ""}},
         {"\r\n", {""}},
         {"a\r\r\nb", {"a", "", "b"}},
-        {"a\x1A" "b\r\nc", {"a"}},
+        {"a\x1A"
+         "b\r\nc",
+         {"a"}},
         {"x\r\n\x1Arest\r\n", {"x"}},
         {"x\r\x1A", {"x"}},
         {std::string("a\0b\xFF\x01\r\n", 7), {std::string("a\0b\xFF\x01", 5)}},

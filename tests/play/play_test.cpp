@@ -28,7 +28,10 @@ TEST(PlayArguments, FilePartIsTheLastArgumentOrTheListOrDashL) {
     const Case cases[] = {
         {{"xmp", "SONG.MOD"}, "xmp", {}, "SONG.MOD", false},
         {{"xmp", "-d", "null", "/m/a b.mod"}, "xmp", {"-d", "null"}, "/m/a b.mod", false},
-        {{"sox", "{}", "-n", "stat", "@/q/list.lst"}, "sox", {"{}", "-n", "stat"}, "/q/list.lst",
+        {{"sox", "{}", "-n", "stat", "@/q/list.lst"},
+         "sox",
+         {"{}", "-n", "stat"},
+         "/q/list.lst",
          true},
         {{"xmp", "-l", "/m/a.mod"}, "xmp", {}, "/m/a.mod", false},
         {{"xmp", "-q", "-l", "/m/a.mod"}, "xmp", {"-q"}, "/m/a.mod", false},
@@ -74,14 +77,16 @@ TEST(PlayArguments, PlayerIsLookedForOnPathButNeverInTheWorkingDirectory) {
 }
 
 class PlayTest : public qtest::TempDrives {
-protected:
+  protected:
     void SetUp() override {
         TempDrives::SetUp();
         const char* path = std::getenv("PATH");
         oldPath_ = path ? path : "";
         setenv("PATH", (BuildDir + ":/usr/bin:/bin").c_str(), 1);
         setenv("RECORD_FILE", Host("record").c_str(), 1);
-        MakeTree({{"c/QUORVEL/"}, {"c/MUSIC/SONG.MOD", 4}, {"c/MUSIC/a b;$x\"y 'z'.mod", 5},
+        MakeTree({{"c/QUORVEL/"},
+                  {"c/MUSIC/SONG.MOD", 4},
+                  {"c/MUSIC/a b;$x\"y 'z'.mod", 5},
                   {"c/MUSIC/-dash.mod", 6}});
     }
     void TearDown() override {
