@@ -1,11 +1,568 @@
+// The terminal presenter: shows the 80 x 25 video memory in the user's terminal as the PC's
+// colour text screen would look, at the top left, and reads the keyboard raw.
+// The screen is taken only when the program first waits, so start-up messages stay ordinary
+// lines; it lives on the alternate screen, so the user's own lines are back after exit.
+// Only cells that differ from what the terminal already shows are sent (a shadow copy keeps
+// what it shows). Every byte is shown as its code page 437 glyph, one column wide, never as a
+// control code; outside a UTF-8 locale box pieces come from the terminal's line-drawing set
+// and the rest from plain ASCII stand-ins. The escape sequences come from terminfo.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dos/paths.h"
 #include "dos/terminal.h"
 
+// terminfo's header defines a macro for every capability name; it comes last so that none
+// of them can change the code above.
+#include <term.h>
+
 namespace dos::terminal {
-void Reset() {}
-void Show(const VideoMemory&, int, int, bool) {}
-void Leave() {}
-bool Active() { return false; }
-uint64_t BytesWritten() { return 0; }
-bool WaitForInput(int) { return false; }
-size_t ReadInput(uint8_t*, size_t) { return 0; }
+
+namespace {
+
+// DOS colour numbers to ANSI (curses) colour numbers. The PC orders the colour bits
+// blue-green-red, ANSI red-green-blue; bit 3 (bright) is the same in both.
+constexpr int AnsiColour[16] = {
+    0,   // 0 black
+    4,   // 1 blue
+    2,   // 2 green
+    6,   // 3 cyan
+    1,   // 4 red
+    5,   // 5 magenta
+    3,   // 6 brown (ANSI yellow)
+    7,   // 7 light grey
+    8,   // 8 dark grey
+    12,  // 9 light blue
+    10,  // 10 light green
+    14,  // 11 light cyan
+    9,   // 12 light red
+    13,  // 13 light magenta
+    11,  // 14 yellow
+    15,  // 15 white
+};
+
+// Line-drawing letters (VT100 alternate character set) for B0h-DBh, used outside UTF-8:
+// shades are the checkerboard, double lines become single ones, the full block is solid.
+constexpr char LineDrawingFrom0xB0[] =
+    "aaaxuuukkuxkjjjk"  // B0-BF ░▒▓│┤╡╢╖╕╣║╗╝╜╛┐
+    "mvwtqnttmlvwtqnv"  // C0-CF └┴┬├─┼╞╟╚╔╩╦╠═╬╧
+    "vwwmmllnnjl0";     // D0-DB ╨╤╥╙╘╒╓╫╪┘┌█
+
+// Plain ASCII for every byte, used outside UTF-8 where no line-drawing piece fits.
+constexpr char AsciiStandIns[] =
+    " @@v****#o#mfdd*"  // 00-0F ☺☻♥♦♣♠•◘○◙♂♀♪♫☼
+    "><|!PS_|^v><L-^v"  // 10-1F ►◄↕‼¶§▬↨↑↓→←∟↔▲▼
+    " !\"#$%&'()*+,-./0123456789:;<=>?"  // 20-3F ASCII
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"  // 40-5F
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"   // 60-7F, 7F ⌂
+    "CueaaaaceeeiiiAA"  // 80-8F Çüéâäàåçêëèïîì ÄÅ
+    "EaAooouuyOUcLYPf"  // 90-9F ÉæÆôöòûùÿÖÜ¢£¥₧ƒ
+    "aiounNao?--24!<>"  // A0-AF áíóúñÑªº¿⌐¬½¼¡«»
+    ":##|++++++|+++++"  // B0-BF shades and box pieces
+    "++++-++++++++=++"  // C0-CF
+    "+++++++++++#####"  // D0-DF box pieces and blocks
+    "aBGpSsutFTOd8pen"  // E0-EF αßΓπΣσµτΦΘΩδ∞φε∩
+    "=+><()/~o..vn2# "; // F0-FF ≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ and the blank FFh
+static_assert(sizeof AsciiStandIns == 257, "one stand-in per byte");
+
+constexpr const char* EnlargeRequest =
+    "Please enlarge the terminal to at least 80 columns and 25 rows.";
+
+// Escape sequences of this terminal (terminfo), or ANSI ones where it has none.
+struct Capabilities {
+    const char* Cup;    // move the cursor to row, column
+    const char* Cuf;    // cursor forward n columns
+    const char* Sgr0;   // all attributes off
+    const char* Setaf;  // foreground colour
+    const char* Setab;  // background colour
+    const char* Bold;
+    const char* Clear;  // clear the screen, cursor home
+    const char* Civis;  // cursor invisible
+    const char* Cnorm;  // cursor normal
+    const char* Smcup;  // to the alternate screen
+    const char* Rmcup;  // back from it
+    const char* Smacs;  // line-drawing set on
+    const char* Rmacs;  // and off
+    const char* Enacs;  // enable the line-drawing set
+    int Colours;
+    char LineDrawing[128];  // VT100 line-drawing letter -> this terminal's character
+};
+
+Capabilities Caps;
+bool CapsLoaded = false;
+bool Utf8 = true;
+
+// The terminal's state as far as we know it (-1: unknown).
+volatile sig_atomic_t FullScreen = 0;  // read by the signal handlers
+Cell Shown[ScreenRows][ScreenColumns];
+bool ShownValid = false;
+bool EnlargeShown = false;
+int AtX = -1, AtY = -1;  // cursor, 0-based
+int CurFore = -1, CurBack = -1, CurBold = -1;
+bool LineDrawingOn = false;
+int CursorVisibility = -1;
+int TerminalColumns = 0, TerminalRows = 0;
+
+termios SavedModes;
+bool SavedModesValid = false;
+// What undoes full-screen mode, ready for the signal handlers, which may not format.
+char LeaveBytes[128];
+size_t LeaveLength = 0;
+
+std::string Out;
+uint64_t BytesSent = 0;
+
+volatile sig_atomic_t ResizeSeen = 0;
+int WakePipe[2] = {-1, -1};
+bool HandlersInstalled = false;
+
+const char* Cap(const char* name, const char* fallback) {
+    if (!CapsLoaded) return fallback;
+    char* s = tigetstr(const_cast<char*>(name));
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return nullptr;
+    return s;
+}
+
+void LoadLineDrawing(const char* acsc) {
+    std::memset(Caps.LineDrawing, 0, sizeof Caps.LineDrawing);
+    if (acsc == nullptr) return;
+    for (size_t i = 0; acsc[i] && acsc[i + 1]; i += 2) {
+        unsigned char letter = static_cast<unsigned char>(acsc[i]);
+        if (letter < 128) Caps.LineDrawing[letter] = acsc[i + 1];
+    }
+}
+
+void LoadCapabilities() {
+    int status = 0;
+    CapsLoaded = setupterm(nullptr, STDOUT_FILENO, &status) == 0;
+    if (!CapsLoaded) CapsLoaded = setupterm(const_cast<char*>("ansi"), STDOUT_FILENO, &status) == 0;
+    Caps.Cup = Cap("cup", "\033[%i%p1%d;%p2%dH");
+    Caps.Cuf = Cap("cuf", "\033[%p1%dC");
+    Caps.Sgr0 = Cap("sgr0", "\033[m");
+    Caps.Setaf = Cap("setaf", "\033[3%p1%dm");
+    Caps.Setab = Cap("setab", "\033[4%p1%dm");
+    Caps.Bold = Cap("bold", "\033[1m");
+    Caps.Clear = Cap("clear", "\033[H\033[J");
+    Caps.Civis = Cap("civis", nullptr);
+    Caps.Cnorm = Cap("cnorm", nullptr);
+    Caps.Smcup = Cap("smcup", nullptr);
+    Caps.Rmcup = Cap("rmcup", nullptr);
+    Caps.Smacs = Cap("smacs", nullptr);
+    Caps.Rmacs = Cap("rmacs", nullptr);
+    Caps.Enacs = Cap("enacs", nullptr);
+    Caps.Colours = CapsLoaded ? tigetnum(const_cast<char*>("colors")) : 8;
+    LoadLineDrawing(Cap("acsc", nullptr));
+}
+
+bool LocaleIsUtf8() {
+    setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// ---- output ----
+
+void Emit(const char* s) {
+    if (s != nullptr) Out += s;
+}
+
+void EmitParam(const char* s, int a) {
+    if (s != nullptr) Out += tiparm(s, a);
+}
+
+void WriteAll(const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(STDOUT_FILENO, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        p += w;
+        n -= static_cast<size_t>(w);
+        BytesSent += static_cast<uint64_t>(w);
+    }
+}
+
+void Flush() {
+    WriteAll(Out.data(), Out.size());
+    Out.clear();
+}
+
+void ForgetTerminalState() {
+    AtX = AtY = -1;
+    CurFore = CurBack = CurBold = -1;
+    LineDrawingOn = false;
+    CursorVisibility = -1;
+    ShownValid = false;
+    EnlargeShown = false;
+}
+
+void AttributesOff() {
+    Emit(Caps.Sgr0);
+    CurFore = CurBack = -1;
+    CurBold = 0;
+    LineDrawingOn = false;  // sgr0 also leaves the line-drawing set on most terminals
+}
+
+void SetAttribute(uint8_t attr) {
+    int fore = attr & 0x0F;
+    int back = (attr >> 4) & 0x07;
+    if (Caps.Colours >= 16 || Caps.Setaf == nullptr) {
+        if (fore != CurFore) EmitParam(Caps.Setaf, AnsiColour[fore]);
+        if (back != CurBack) EmitParam(Caps.Setab, AnsiColour[back]);
+        CurFore = fore;
+        CurBack = back;
+        return;
+    }
+    // Eight colours: the bright half is the dark colour in bold, and bold only ends with
+    // all attributes.
+    int bold = fore >= 8 ? 1 : 0;
+    if (CurBold == 1 && bold == 0) AttributesOff();
+    if (bold == 1 && CurBold != 1) Emit(Caps.Bold);
+    CurBold = bold;
+    if (AnsiColour[fore & 7] != CurFore) EmitParam(Caps.Setaf, AnsiColour[fore & 7]);
+    if (back != CurBack) EmitParam(Caps.Setab, AnsiColour[back]);
+    CurFore = AnsiColour[fore & 7];
+    CurBack = back;
+}
+
+// The characters that show one byte, and whether they come from the line-drawing set.
+size_t GlyphBytes(uint8_t ch, char* buffer, bool* lineDrawing) {
+    *lineDrawing = false;
+    if (Utf8) {
+        char32_t cp = Cp437ToUnicode(ch);
+        if (cp < 0x80) {
+            buffer[0] = static_cast<char>(cp);
+            return 1;
+        }
+        if (cp < 0x800) {
+            buffer[0] = static_cast<char>(0xC0 | (cp >> 6));
+            buffer[1] = static_cast<char>(0x80 | (cp & 0x3F));
+            return 2;
+        }
+        buffer[0] = static_cast<char>(0xE0 | (cp >> 12));
+        buffer[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        buffer[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    char letter = LineDrawingLetter(ch);
+    if (letter != 0 && Caps.Smacs != nullptr && Caps.LineDrawing[static_cast<int>(letter)] != 0) {
+        buffer[0] = Caps.LineDrawing[static_cast<int>(letter)];
+        *lineDrawing = true;
+        return 1;
+    }
+    buffer[0] = AsciiStandIn(ch);
+    return 1;
+}
+
+void EmitCell(int x, int y, const Cell& cell) {
+    SetAttribute(cell.Attr);
+    char glyph[4];
+    bool lineDrawing = false;
+    size_t n = GlyphBytes(cell.Char, glyph, &lineDrawing);
+    if (lineDrawing != LineDrawingOn) {
+        Emit(lineDrawing ? Caps.Smacs : Caps.Rmacs);
+        LineDrawingOn = lineDrawing;
+    }
+    Out.append(glyph, n);
+    Shown[y][x] = cell;
+    // After the last column the cursor waits to wrap: its place is not to be trusted.
+    AtX = x + 1 < TerminalColumns ? x + 1 : -1;
+    AtY = y;
+}
+
+// The shorter of an absolute move and a move forward along the row.
+std::string MoveSequence(int x, int y) {
+    std::string cup = tiparm(Caps.Cup, y, x);
+    if (y == AtY && AtX >= 0 && x > AtX && Caps.Cuf != nullptr) {
+        std::string cuf = tiparm(Caps.Cuf, x - AtX);
+        if (cuf.size() < cup.size()) return cuf;
+    }
+    return cup;
+}
+
+void MoveTo(int x, int y) {
+    if (x == AtX && y == AtY) return;
+    Out += MoveSequence(x, y);
+    AtX = x;
+    AtY = y;
+}
+
+// A short run of unchanged cells between two changes costs less sent again than skipped,
+// when it needs no attribute change.
+bool CheaperToResend(const VideoMemory& cells, int y, int from, int to) {
+    if (y != AtY || from != AtX) return false;
+    size_t bytes = 0;
+    for (int x = from; x < to; ++x) {
+        const Cell& c = cells[y][x];
+        char glyph[4];
+        bool lineDrawing = false;
+        bytes += GlyphBytes(c.Char, glyph, &lineDrawing);
+        if (lineDrawing != LineDrawingOn) return false;
+        int fore = c.Attr & 0x0F, back = (c.Attr >> 4) & 0x07;
+        bool sameColours = Caps.Colours >= 16
+                               ? fore == CurFore && back == CurBack
+                               : AnsiColour[fore & 7] == CurFore && back == CurBack &&
+                                     (fore >= 8 ? 1 : 0) == CurBold;
+        if (!sameColours) return false;
+    }
+    return bytes <= MoveSequence(to, y).size();
+}
+
+void SendChangedCells(const VideoMemory& cells) {
+    for (int y = 0; y < ScreenRows; ++y) {
+        int x = 0;
+        while (x < ScreenColumns) {
+            const Cell& c = cells[y][x];
+            if (ShownValid && c.Char == Shown[y][x].Char && c.Attr == Shown[y][x].Attr) {
+                ++x;
+                continue;
+            }
+            if (ShownValid && AtY == y && AtX >= 0 && AtX < x && CheaperToResend(cells, y, AtX, x)) {
+                for (int k = AtX; k < x; ++k) EmitCell(k, y, cells[y][k]);
+            }
+            MoveTo(x, y);
+            EmitCell(x, y, c);
+            ++x;
+        }
+    }
+    ShownValid = true;
+}
+
+void ShowCursor(int cursorX, int cursorY, bool visible) {
+    if (visible) MoveTo(cursorX - 1, cursorY - 1);
+    int wanted = visible ? 1 : 0;
+    if (wanted != CursorVisibility) {
+        Emit(visible ? Caps.Cnorm : Caps.Civis);
+        CursorVisibility = wanted;
+    }
+}
+
+void ClearTerminal() {
+    if (LineDrawingOn) Emit(Caps.Rmacs);
+    AttributesOff();
+    Emit(Caps.Clear);
+    AtX = AtY = 0;
+    ShownValid = false;
+}
+
+// ---- terminal modes and signals ----
+
+void PrepareLeaveBytes() {
+    std::string s;
+    if (Caps.Sgr0) s += Caps.Sgr0;
+    if (Caps.Cnorm) s += Caps.Cnorm;
+    if (Caps.Rmcup) s += Caps.Rmcup;
+    LeaveLength = s.size() < sizeof LeaveBytes ? s.size() : 0;
+    std::memcpy(LeaveBytes, s.data(), LeaveLength);
+}
+
+// Async-signal-safe: writes prepared bytes and sets the saved modes back.
+void RestoreTerminal() {
+    if (!FullScreen) return;
+    FullScreen = 0;
+    size_t done = 0;
+    while (done < LeaveLength) {
+        ssize_t w = write(STDOUT_FILENO, LeaveBytes + done, LeaveLength - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<size_t>(w);
+        BytesSent += static_cast<uint64_t>(w);
+    }
+    if (SavedModesValid) tcsetattr(STDIN_FILENO, TCSADRAIN, &SavedModes);
+}
+
+void EndOnSignal(int sig) {
+    int saved = errno;
+    RestoreTerminal();
+    errno = saved;
+    // The handler was reset to the default action on entry: raised again, the signal ends
+    // the program as it would have without us (core dump included) once this returns.
+    raise(sig);
+}
+
+void NoteResize(int) {
+    int saved = errno;
+    ResizeSeen = 1;
+    if (WakePipe[1] >= 0) {
+        ssize_t ignored = write(WakePipe[1], "w", 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
+
+void InstallHandlers() {
+    if (HandlersInstalled) return;
+    HandlersInstalled = true;
+    if (pipe(WakePipe) == 0) {
+        for (int fd : WakePipe) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = NoteResize;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &sa, nullptr);
+    sa.sa_handler = EndOnSignal;
+    sa.sa_flags = SA_RESETHAND;
+    for (int sig : {SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
+    std::atexit(Leave);
+}
+
+void EnterRawMode() {
+    SavedModesValid = tcgetattr(STDIN_FILENO, &SavedModes) == 0;
+    if (!SavedModesValid) return;
+    termios raw = SavedModes;
+    // Every key arrives as bytes: no line editing, no echo, no signals from Ctrl-C, Ctrl-Z
+    // or Ctrl-\, no flow control from Ctrl-S and Ctrl-Q, CR stays CR.
+    raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | PARMRK);
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+}
+
+void EnterFullScreen() {
+    InstallHandlers();
+    EnterRawMode();
+    PrepareLeaveBytes();
+    ForgetTerminalState();
+    Emit(Caps.Smcup);
+    Emit(Caps.Enacs);
+    FullScreen = 1;
+    ResizeSeen = 1;  // measure the terminal now
+}
+
+void MeasureTerminal() {
+    winsize ws;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        TerminalColumns = ws.ws_col;
+        TerminalRows = ws.ws_row;
+    } else {
+        TerminalColumns = ScreenColumns;
+        TerminalRows = ScreenRows;
+    }
+}
+
+void ShowEnlargeRequest() {
+    ClearTerminal();
+    size_t room = TerminalColumns > 1 ? static_cast<size_t>(TerminalColumns - 1) : 0;
+    Out.append(EnlargeRequest, std::min(room, std::strlen(EnlargeRequest)));
+    AtX = AtY = -1;
+    EnlargeShown = true;
+}
+
+void DrainWakePipe() {
+    char buffer[64];
+    while (WakePipe[0] >= 0 && read(WakePipe[0], buffer, sizeof buffer) > 0) {
+    }
+}
+
+[[noreturn]] void EndOnHangup() {
+    Leave();
+    signal(SIGHUP, SIG_DFL);
+    raise(SIGHUP);
+    _exit(129);
+}
+
+long long MonotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+int CursesColour(int dosColour) { return AnsiColour[dosColour & 0x0F]; }
+
+char LineDrawingLetter(uint8_t ch) {
+    if (ch < 0xB0 || ch > 0xDB) return 0;
+    return LineDrawingFrom0xB0[ch - 0xB0];
+}
+
+char AsciiStandIn(uint8_t ch) { return AsciiStandIns[ch]; }
+
+void Reset() {
+    Leave();
+    Utf8 = LocaleIsUtf8();
+    LoadCapabilities();
+    ForgetTerminalState();
+}
+
+void Show(const VideoMemory& cells, int cursorX, int cursorY, bool cursorVisible) {
+    if (!FullScreen) EnterFullScreen();
+    if (ResizeSeen) {
+        ResizeSeen = 0;
+        DrainWakePipe();
+        MeasureTerminal();
+        // Whatever the terminal did to its contents while resizing, paint it all afresh.
+        ClearTerminal();
+    }
+    if (TerminalColumns < ScreenColumns || TerminalRows < ScreenRows) {
+        if (!EnlargeShown) ShowEnlargeRequest();
+        ShowCursor(1, 1, false);
+        Flush();
+        return;
+    }
+    EnlargeShown = false;
+    SendChangedCells(cells);
+    ShowCursor(cursorX, cursorY, cursorVisible);
+    Flush();
+}
+
+void Leave() {
+    if (!FullScreen) return;
+    Flush();
+    RestoreTerminal();
+    ForgetTerminalState();
+}
+
+bool Active() { return FullScreen; }
+uint64_t BytesWritten() { return BytesSent; }
+
+bool WaitForInput(int timeoutMs) {
+    long long deadline = timeoutMs < 0 ? 0 : MonotonicMs() + timeoutMs;
+    for (;;) {
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            long long left = deadline - MonotonicMs();
+            wait = left > 0 ? static_cast<int>(left) : 0;
+        }
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+        int n = poll(fds, WakePipe[0] >= 0 ? 2 : 1, wait);
+        if (n > 0 && fds[1].revents != 0) DrainWakePipe();
+        if (ResizeSeen && FullScreen) dos::Present();
+        if (n < 0 && errno != EINTR) return false;
+        if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return true;
+        if (n == 0 && wait == 0) return false;
+        if (n == 0 && timeoutMs >= 0 && MonotonicMs() >= deadline) return false;
+    }
+}
+
+size_t ReadInput(uint8_t* buffer, size_t capacity) {
+    if (capacity == 0) return 0;
+    pollfd fd = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) return 0;
+    ssize_t n = read(STDIN_FILENO, buffer, capacity);
+    if (n > 0) return static_cast<size_t>(n);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+    // The terminal has gone: nobody can answer a prompt any more.
+    EndOnHangup();
+}
+
 }  // namespace dos::terminal

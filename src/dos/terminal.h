@@ -26,6 +26,12 @@ void Leave();
 bool Active();
 uint64_t BytesWritten();
 
+// How the terminal shows a cell: the ANSI (curses) number of a DOS colour, the VT100
+// line-drawing letter of a box piece (0 for other bytes), the ASCII stand-in of any byte.
+int CursesColour(int dosColour);
+char LineDrawingLetter(uint8_t ch);
+char AsciiStandIn(uint8_t ch);
+
 // Waits until the keyboard has bytes to read or timeoutMs passes (-1: no limit). A resize
 // of the terminal is shown at once and waiting goes on. True when input is waiting.
 bool WaitForInput(int timeoutMs);
