@@ -63,8 +63,9 @@ bool SearchRec::AttrEquals(uint8_t attr) const {
     if (attr_ < 0 && listing_ && current_ >= 0) {
         // The bits the host's listing already tells: directory, archive (regular files) and
         // hidden; only read-only needs the host for a file, and a link needs it for all.
-        uint8_t type = listing_->Entries[static_cast<size_t>(current_)].Type;
-        uint8_t hidden = listing_->HostName(static_cast<size_t>(current_))[0] == '.' ? AttrHidden : 0;
+        const ListEntry& entry = listing_->Entries[static_cast<size_t>(current_)];
+        uint8_t type = entry.HostType();
+        uint8_t hidden = entry.Hidden() ? AttrHidden : 0;
         uint8_t known = AttrDirectory | AttrArchive | AttrHidden | AttrSystem;
         uint8_t bits = type == DT_REG ? AttrArchive | hidden : hidden;
         if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN && (attr & known) != bits)
@@ -110,7 +111,7 @@ int FindNext(SearchRec* rec) {
         size_t i = position - DotPositions;
         const ListEntry& entry = listing.Entries[i];
         if (entry.Dos[0] == ' ' || !TemplateMatches(rec->template_, entry.Dos)) continue;
-        if (!wantsHidden && listing.HostName(i)[0] == '.') continue;
+        if (!wantsHidden && entry.Hidden()) continue;
         if (!wantsDirectories && listing.IsDirectory(i)) continue;
         rec->current_ = static_cast<long>(i);
         rec->name_ = FieldToName(entry.Dos);

@@ -30,8 +30,33 @@ namespace {
 
 constexpr size_t CachedListings = 8;
 
-// Marks entries whose Dos field holds an alias stem instead of a name while naming runs.
-constexpr uint8_t NeedsAlias = 0x80;
+// Remembers, per alias stem, the next number to try. Every number below it is taken (names
+// are only ever added while naming runs), so the cache changes how fast the first free
+// number is found, never which one it is; a stem pushed out just starts again from 1.
+class AliasNumbers {
+public:
+    uint32_t& For(const char* stem) {
+        Slot& slot = slots_[HashStem(stem) % SlotCount];
+        if (std::memcmp(slot.Stem, stem, AliasStemSize) != 0) {
+            std::memcpy(slot.Stem, stem, AliasStemSize);
+            slot.Next = 1;
+        }
+        return slot.Next;
+    }
+
+private:
+    static constexpr size_t SlotCount = 4093;
+    struct Slot {
+        char Stem[AliasStemSize] = {};
+        uint32_t Next = 1;
+    };
+    static uint32_t HashStem(const char* stem) {
+        uint32_t h = 2166136261u;  // FNV-1a
+        for (size_t i = 0; i < AliasStemSize; ++i) h = (h ^ static_cast<uint8_t>(stem[i])) * 16777619u;
+        return h;
+    }
+    Slot slots_[SlotCount];
+};
 
 uint32_t HashField(const char* field) {
     uint32_t h = 2166136261u;  // FNV-1a
@@ -62,6 +87,16 @@ void AddToIndex(DirListing* listing, uint32_t entry) {
     listing->Index[slot] = entry + 1;
 }
 
+// An entry's own DOS name, before any other name is known: its field form when the host
+// name is a valid 8.3 name, else its alias stem (and NeedsAlias). Made while the name is
+// fresh in the cache; the passes after the sort then read entries only.
+void NameEntry(std::string_view hostName, ListEntry* e, std::string* cp437) {
+    if (!HostNameToCp437(hostName, cp437) || !ShortNameToField(*cp437, e->Dos)) {
+        AliasStem(*cp437, e->Dos);
+        e->Flags |= ListEntry::NeedsAlias;
+    }
+}
+
 bool ReadNames(DirListing* listing) {
     int fd = dup(listing->Fd);
     DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
@@ -69,12 +104,16 @@ bool ReadNames(DirListing* listing) {
         if (fd >= 0) close(fd);
         return false;
     }
+    std::string cp437;
     errno = 0;
     while (const dirent* d = readdir(dir)) {
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        ListEntry entry{static_cast<uint32_t>(listing->Names.Size()), {}, d->d_type};
-        listing->Names.Append(name, std::strlen(name) + 1);
+        size_t length = std::strlen(name);
+        uint8_t flags = (d->d_type & ListEntry::TypeBits) | (name[0] == '.' ? ListEntry::HiddenName : 0);
+        ListEntry entry{static_cast<uint32_t>(listing->Names.Size()), {}, flags};
+        NameEntry(std::string_view(name, length), &entry, &cp437);
+        listing->Names.Append(name, length + 1);
         listing->Entries.Push(entry);
     }
     int error = errno;
@@ -85,59 +124,100 @@ bool ReadNames(DirListing* listing) {
     return error == 0;
 }
 
-void SortByHostName(DirListing* listing) {
-    const char* names = listing->Names.Data();
-    std::sort(listing->Entries.Data(), listing->Entries.Data() + listing->Count(),
-              [names](const ListEntry& a, const ListEntry& b) {
-                  return std::strcmp(names + a.HostName, names + b.HostName) < 0;
-              });
+uint8_t NameByte(const char* names, const ListEntry& e, size_t depth) {
+    return static_cast<uint8_t>(names[e.HostName + depth]);
 }
 
-// First pass: the names that keep themselves, each entered in the index; the others get
-// their alias stem and wait for the second pass.
+// How many bytes from depth on every name of the entries shares with the first (at least 1
+// when they all share the byte at depth, which is then not the end of a name).
+size_t SharedPrefix(const ListEntry* entries, size_t count, const char* names, size_t depth) {
+    const char* first = names + entries[0].HostName + depth;
+    size_t shared = std::strlen(first);
+    for (size_t i = 1; i < count && shared > 0; ++i) {
+        const char* name = names + entries[i].HostName + depth;
+        size_t n = 0;
+        while (n < shared && name[n] == first[n]) ++n;
+        shared = n;
+    }
+    return shared;
+}
+
+// Sorts entries whose names agree in their first depth bytes, by the bytes from there on:
+// a most-significant-byte radix sort in place (the listing of a large directory is sorted
+// without a second copy of it). The largest bucket is sorted by the loop, the others by
+// recursion, so recursion stays shallower than log2 of the count.
+void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t depth) {
+    constexpr size_t SmallCount = 16;
+    while (count > SmallCount) {
+        size_t sizes[256] = {};
+        for (size_t i = 0; i < count; ++i) ++sizes[NameByte(names, entries[i], depth)];
+        if (sizes[NameByte(names, entries[0], depth)] == count) {
+            depth += SharedPrefix(entries, count, names, depth);  // long names often share one
+            continue;
+        }
+        size_t next[256];
+        for (size_t b = 0, start = 0; b < 256; start += sizes[b++]) next[b] = start;
+        for (size_t b = 0, end = 0; b < 256; ++b) {
+            end += sizes[b];
+            while (next[b] < end) {
+                ListEntry moving = entries[next[b]];
+                uint8_t home = NameByte(names, moving, depth);
+                while (home != b) {
+                    std::swap(moving, entries[next[home]++]);
+                    home = NameByte(names, moving, depth);
+                }
+                entries[next[b]++] = moving;
+            }
+        }
+        // Bucket 0 holds a name that ends here: there is at most one.
+        size_t largest = 1;
+        for (size_t b = 2; b < 256; ++b)
+            if (sizes[b] > sizes[largest]) largest = b;
+        for (size_t b = 1, start = sizes[0]; b < 256; start += sizes[b++])
+            if (b != largest && sizes[b] > 1) SortByHostName(entries + start, sizes[b], names, depth + 1);
+        size_t largestStart = 0;
+        for (size_t b = 0; b < largest; ++b) largestStart += sizes[b];
+        entries += largestStart;
+        count = sizes[largest];
+        ++depth;
+    }
+    std::sort(entries, entries + count, [names, depth](const ListEntry& a, const ListEntry& b) {
+        return std::strcmp(names + a.HostName + depth, names + b.HostName + depth) < 0;
+    });
+}
+
+// In host byte order, each valid 8.3 name keeps itself unless an earlier name took it (a
+// case twin); the twin waits for an alias of the stem its name gives.
 void GivePlainNames(DirListing* listing) {
-    std::string cp437;
     for (size_t i = 0; i < listing->Count(); ++i) {
         ListEntry& e = listing->Entries[i];
-        bool exact = HostNameToCp437(listing->HostName(i), &cp437);
-        if (exact && IsValidShortName(cp437) && DosNameToField(cp437, e.Dos) &&
-            listing->FindDos(e.Dos) < 0) {
+        if (e.Flags & ListEntry::NeedsAlias) continue;
+        if (listing->FindDos(e.Dos) < 0) {
             AddToIndex(listing, static_cast<uint32_t>(i));
         } else {
-            AliasStem(cp437, e.Dos);
-            e.Type |= NeedsAlias;
+            FieldToAliasStem(e.Dos);
+            e.Flags |= ListEntry::NeedsAlias;
         }
     }
 }
 
-// Second pass: aliases, stem by stem and within a stem in host byte order, each the first
-// BASE~N.EXT that no name holds yet.
+// Then, in host byte order, each waiting name gets the first BASE~N.EXT of its stem that no
+// name holds yet.
 void GiveAliases(DirListing* listing) {
-    std::vector<uint32_t> waiting;
-    for (size_t i = 0; i < listing->Count(); ++i)
-        if (listing->Entries[i].Type & NeedsAlias) waiting.push_back(static_cast<uint32_t>(i));
-    const ListEntry* entries = listing->Entries.Data();
-    std::sort(waiting.begin(), waiting.end(), [entries](uint32_t a, uint32_t b) {
-        int order = std::memcmp(entries[a].Dos, entries[b].Dos, AliasStemSize);
-        return order != 0 ? order < 0 : a < b;
-    });
-    char stem[AliasStemSize] = {};
-    uint32_t n = 1;
-    for (uint32_t entry : waiting) {
-        ListEntry& e = listing->Entries[entry];
-        if (std::memcmp(stem, e.Dos, AliasStemSize) != 0) {
-            std::memcpy(stem, e.Dos, AliasStemSize);
-            n = 1;
-        }
+    auto numbers = std::make_unique<AliasNumbers>();
+    for (size_t i = 0; i < listing->Count(); ++i) {
+        ListEntry& e = listing->Entries[i];
+        if (!(e.Flags & ListEntry::NeedsAlias)) continue;
+        e.Flags &= static_cast<uint8_t>(~ListEntry::NeedsAlias);
+        uint32_t& n = numbers->For(e.Dos);
         char field[FieldNameSize];
-        while (AliasField(stem, n, field) && listing->FindDos(field) >= 0) ++n;
-        e.Type &= static_cast<uint8_t>(~NeedsAlias);
-        if (AliasField(stem, n, field)) {
+        while (AliasField(e.Dos, n, field) && listing->FindDos(field) >= 0) ++n;
+        if (AliasField(e.Dos, n, field)) {
             std::memcpy(e.Dos, field, FieldNameSize);
-            AddToIndex(listing, entry);
+            AddToIndex(listing, static_cast<uint32_t>(i));
             ++n;
         } else {
-            std::memset(e.Dos, ' ', FieldNameSize);  // more than ten million of one stem
+            std::memset(e.Dos, ' ', FieldNameSize);  // ten million names of one stem
         }
     }
 }
@@ -156,7 +236,7 @@ std::shared_ptr<DirListing> ReadListing(const std::string& hostDir) {
     listing->Changed = st.st_ctim;
     listing->Racy = !Before(st.st_mtim, now) || !Before(st.st_ctim, now);
     if (!ReadNames(listing.get())) return nullptr;
-    SortByHostName(listing.get());
+    SortByHostName(listing->Entries.Data(), listing->Count(), listing->Names.Data(), 0);
     ClearIndex(listing.get());
     GivePlainNames(listing.get());
     GiveAliases(listing.get());
@@ -208,21 +288,21 @@ long DirListing::FindHost(std::string_view name) const {
 }
 
 bool DirListing::IsDirectory(size_t i) const {
-    uint8_t type = Entries[i].Type;
+    uint8_t type = Entries[i].HostType();
     if (type != DT_LNK && type != DT_UNKNOWN) return type == DT_DIR;
     struct stat st;
     return fstatat(Fd, HostName(i), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 void DirListing::ReadAttributes(size_t i, uint8_t* attr, uint32_t* size) const {
-    if (Entries[i].Type == DT_DIR) {
-        *attr = HostName(i)[0] == '.' ? AttrDirectory | AttrHidden : AttrDirectory;
+    if (Entries[i].HostType() == DT_DIR) {
+        *attr = Entries[i].Hidden() ? AttrDirectory | AttrHidden : AttrDirectory;
         *size = 0;
         return;
     }
     uint64_t bytes = 0;
     if (!HostEntryAttributes(Fd, HostName(i), attr, &bytes)) {
-        *attr = HostName(i)[0] == '.' ? AttrHidden : 0;  // gone since the read
+        *attr = Entries[i].Hidden() ? AttrHidden : 0;  // gone since the read
         bytes = 0;
     }
     *size = static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX));

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "dos/names.h"
 
@@ -21,6 +23,8 @@ namespace dos {
 // not need twice its memory at any moment.
 template <typename T>
 class PodArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
 public:
     PodArray() = default;
     ~PodArray() { std::free(data_); }
@@ -34,7 +38,7 @@ public:
     const T& operator[](size_t i) const { return data_[i]; }
     void Append(const T* items, size_t count) {
         Reserve(size_ + count);
-        for (size_t i = 0; i < count; ++i) data_[size_ + i] = items[i];
+        std::memcpy(data_ + size_, items, count * sizeof(T));
         size_ += count;
     }
     void Push(const T& item) { Append(&item, 1); }
@@ -62,9 +66,16 @@ private:
 };
 
 struct ListEntry {
-    uint32_t HostName;             // offset of the NUL-terminated host name in Names
-    char Dos[FieldNameSize];       // DOS name in field form; blank when none could be made
-    uint8_t Type;                  // the host's d_type (DT_DIR, DT_REG, DT_LNK, DT_UNKNOWN, ...)
+    static constexpr uint8_t TypeBits = 0x0F;    // the host's d_type (DT_DIR, DT_REG, ...)
+    static constexpr uint8_t HiddenName = 0x40;  // the host name begins with '.'
+    static constexpr uint8_t NeedsAlias = 0x80;  // while naming: Dos holds an alias stem
+
+    uint8_t HostType() const { return Flags & TypeBits; }
+    bool Hidden() const { return Flags & HiddenName; }
+
+    uint32_t HostName;        // offset of the NUL-terminated host name in Names
+    char Dos[FieldNameSize];  // DOS name in field form; blank when none could be made
+    uint8_t Flags;
 };
 
 struct DirListing {

@@ -20,9 +20,16 @@ constexpr size_t StemBaseSize = 6;
 
 // Characters no DOS name holds besides blanks and control characters. '*' and '?' are the
 // wildcards; the others end or separate names on a DOS command line or in a path.
-bool IsForbiddenNameChar(uint8_t c) {
-    return c <= 0x20 || (c != 0 && std::strchr("\"*+,/:;<=>?\\|", c) != nullptr);
-}
+struct ForbiddenTable {
+    bool Forbidden[256] = {};
+    constexpr ForbiddenTable() {
+        for (int c = 0; c <= 0x20; ++c) Forbidden[c] = true;
+        for (char c : std::string_view("\"*+,/:;<=>?\\|")) Forbidden[static_cast<uint8_t>(c)] = true;
+    }
+};
+constexpr ForbiddenTable Forbidden;
+
+bool IsForbiddenNameChar(uint8_t c) { return Forbidden.Forbidden[c]; }
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -82,42 +89,48 @@ char AliasChar(char c) { return IsForbiddenNameChar(static_cast<uint8_t>(c)) ? '
 
 }  // namespace
 
+bool ShortNameToField(std::string_view name, char field[FieldNameSize]) {
+    std::memset(field, ' ', FieldNameSize);
+    bool inExtension = false;
+    size_t pos = 0;
+    for (char c : name) {
+        if (c == '.') {
+            if (inExtension || pos == 0) return false;
+            inExtension = true;
+            pos = BaseSize;
+            continue;
+        }
+        size_t end = inExtension ? FieldNameSize : BaseSize;
+        if (pos == end || IsForbiddenNameChar(static_cast<uint8_t>(c))) return false;
+        field[pos++] = UpperAscii(c);
+    }
+    return pos > 0 && (!inExtension || pos > BaseSize);
+}
+
 bool IsValidShortName(std::string_view name) {
-    size_t dot = name.find('.');
-    std::string_view base = name.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-    if (base.empty() || base.size() > BaseSize || ext.size() > ExtSize) return false;
-    if (dot != std::string_view::npos && ext.empty()) return false;
-    for (char c : name.substr(0, dot))
-        if (IsForbiddenNameChar(static_cast<uint8_t>(c))) return false;
-    for (char c : ext)
-        if (c == '.' || IsForbiddenNameChar(static_cast<uint8_t>(c))) return false;
-    return true;
+    char field[FieldNameSize];
+    return ShortNameToField(name, field);
 }
 
 std::string CutToShortName(std::string_view name) {
     if (IsDotName(name)) return std::string(name);
     size_t dot = name.find('.');
     std::string cut(name.substr(0, std::min(dot, BaseSize)));
-    if (dot != std::string_view::npos && dot + 1 < name.size())
-        cut += "." + std::string(name.substr(dot + 1, ExtSize));
+    if (dot != std::string_view::npos && dot + 1 < name.size()) {
+        cut += '.';
+        cut += name.substr(dot + 1, ExtSize);
+    }
     return cut;
 }
 
 bool DosNameToField(std::string_view name, char field[FieldNameSize]) {
-    std::memset(field, ' ', FieldNameSize);
     if (IsDotName(name)) {
+        std::memset(field, ' ', FieldNameSize);
         std::memcpy(field, name.data(), name.size());
         return true;
     }
     if (!name.empty() && name.back() == '.') name.remove_suffix(1);  // "README." is README
-    std::string cut = CutToShortName(name);
-    if (name.find('.') != name.rfind('.') || !IsValidShortName(cut)) return false;
-    size_t dot = cut.find('.');
-    for (size_t i = 0; i < std::min(dot, cut.size()); ++i) field[i] = UpperAscii(cut[i]);
-    if (dot != std::string::npos)
-        for (size_t i = dot + 1; i < cut.size(); ++i) field[BaseSize + i - dot - 1] = UpperAscii(cut[i]);
-    return true;
+    return name.find('.') == name.rfind('.') && ShortNameToField(CutToShortName(name), field);
 }
 
 void PatternToTemplate(std::string_view pattern, char field[FieldNameSize]) {
@@ -164,6 +177,12 @@ std::string FieldToName(const char* field) {
 }
 
 bool HostNameToCp437(std::string_view host, std::string* cp437) {
+    bool ascii = true;
+    for (char c : host) ascii = ascii && static_cast<uint8_t>(c) < 0x80;
+    if (ascii) {
+        cp437->assign(host);
+        return true;
+    }
     cp437->clear();
     bool exact = true;
     for (size_t i = 0; i < host.size();) {
@@ -203,15 +222,22 @@ void AliasStem(std::string_view cp437, char stem[AliasStemSize]) {
         if (c != ' ' && n < ExtSize) stem[StemBaseSize + n++] = AliasChar(c);
 }
 
+void FieldToAliasStem(char field[FieldNameSize]) {
+    std::memmove(field + StemBaseSize, field + BaseSize, ExtSize);
+}
+
 bool AliasField(const char stem[AliasStemSize], uint32_t n, char field[FieldNameSize]) {
-    std::string tail = "~" + std::to_string(n);
-    if (tail.size() > BaseSize) return false;
+    char digits[10];
+    size_t count = 0;
+    for (; n > 0 || count == 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+    if (count + 1 > BaseSize) return false;
     size_t base = StemBaseSize;
     while (base > 0 && stem[base - 1] == ' ') --base;
-    base = std::min(base, BaseSize - tail.size());
+    base = std::min(base, BaseSize - count - 1);
     std::memset(field, ' ', FieldNameSize);
     std::memcpy(field, stem, base);
-    std::memcpy(field + base, tail.data(), tail.size());
+    field[base] = '~';
+    for (size_t i = 0; i < count; ++i) field[base + 1 + i] = digits[count - 1 - i];
     std::memcpy(field + BaseSize, stem + StemBaseSize, ExtSize);
     return true;
 }

@@ -18,6 +18,8 @@ constexpr size_t FieldNameSize = 11;
 // that is not a valid DOS name once cut (empty, a second dot, wildcards, a forbidden
 // character); "." and ".." are accepted.
 bool DosNameToField(std::string_view name, char field[FieldNameSize]);
+// The field form of a name that is a valid 8.3 name as it stands (IsValidShortName).
+bool ShortNameToField(std::string_view name, char field[FieldNameSize]);
 // The same name cut to 8.3, with its case kept ("LongFileName.text" -> "LongFile.tex").
 std::string CutToShortName(std::string_view name);
 
@@ -40,6 +42,8 @@ std::string Cp437NameToHost(std::string_view dosName);
 // blanks and inner dots dropped and characters DOS forbids replaced by '_'.
 constexpr size_t AliasStemSize = 9;
 void AliasStem(std::string_view cp437, char stem[AliasStemSize]);
+// The stem of a valid 8.3 name from its field form, in place.
+void FieldToAliasStem(char field[FieldNameSize]);
 // The field form of alias number n of a stem: BASE~N.EXT, the base shortened so that
 // BASE~N has at most 8 characters. False when n needs more than 7 digits.
 bool AliasField(const char stem[AliasStemSize], uint32_t n, char field[FieldNameSize]);
