@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/console.h"
+#include "dos/terminal.h"
 
 namespace {
 
@@ -71,6 +72,42 @@ TEST_F(HeadlessConsole, AttributesKeepForegroundAndBackgroundApart) {
     EXPECT_EQ(dos::MakeAttr(14, 1), 0x1E);
     EXPECT_EQ(dos::MakeAttr(15, 7), 0x7F);
     EXPECT_EQ(dos::MakeAttr(0, 15), 0x70);  // no bright backgrounds: blink bit stays clear
+}
+
+TEST(TerminalPresenter, DosColoursMapToCursesColours) {
+    // DOS orders the colour bits blue-green-red, curses red-green-blue.
+    const int curses[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    const char* names[16] = {"black",     "blue",       "green",        "cyan",
+                             "red",       "magenta",    "brown",        "light grey",
+                             "dark grey", "light blue", "light green",  "light cyan",
+                             "light red", "light magenta", "yellow",    "white"};
+    for (int dos = 0; dos < 16; ++dos)
+        EXPECT_EQ(dos::terminal::CursesColour(dos), curses[dos]) << names[dos];
+}
+
+TEST(TerminalPresenter, WithoutUtf8EveryByteHasAPrintableStandIn) {
+    for (int b = 0; b < 256; ++b) {
+        char c = dos::terminal::AsciiStandIn(static_cast<uint8_t>(b));
+        EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << b;
+    }
+    EXPECT_EQ(dos::terminal::AsciiStandIn('A'), 'A');
+    EXPECT_EQ(dos::terminal::AsciiStandIn(0x10), '>');
+    EXPECT_EQ(dos::terminal::AsciiStandIn(0x82), 'e');
+}
+
+TEST(TerminalPresenter, BoxPiecesUseTheLineDrawingSet) {
+    struct Case {
+        uint8_t Byte;
+        char Letter;
+    };
+    const Case cases[] = {
+        {0xC9, 'l'}, {0xBB, 'k'}, {0xC8, 'm'}, {0xBC, 'j'}, {0xCD, 'q'}, {0xBA, 'x'},
+        {0xCB, 'w'}, {0xCA, 'v'}, {0xCC, 't'}, {0xB9, 'u'}, {0xCE, 'n'}, {0xDA, 'l'},
+        {0xC4, 'q'}, {0xB3, 'x'}, {0xB1, 'a'}, {0xDB, '0'}, {'A', 0},    {0xAF, 0},
+        {0xDC, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dos::terminal::LineDrawingLetter(c.Byte), c.Letter) << "byte " << int(c.Byte);
 }
 
 }  // namespace

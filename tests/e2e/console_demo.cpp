@@ -1,7 +1,8 @@
 // A small program on the terminal presenter for the end-to-end test: a start-up line, then a
 // screen of code page 437 glyphs in colours. Each key is shown by its code on row 22; 'b'
 // moves a 24-cell bar down one row (as the shell's panel does) and shows what that cost on
-// the wire on row 20; 'q' ends the program.
+// the wire on row 20; 'c' hands the terminal back and writes a line there, as a child
+// program would; 'q' ends the program.
 #include <cstdio>
 #include <string>
 
@@ -54,6 +55,10 @@ int main() {
         char line[40];
         std::snprintf(line, sizeof line, "key %c %d   ", key.Class, key.Code);
         Text(1, 22, line, 7, 0);
+        if (key == "nc") {
+            dos::LeaveFullScreen();
+            dos::WriteStdoutLine("a child program wrote this");
+        }
         if (key == "nb") {
             dos::Present();
             uint64_t before = dos::TerminalBytesWritten();

@@ -21,7 +21,7 @@ fail() {
     FAILURES=$((FAILURES + 1))
 }
 
-screen() { tm capture-pane -p -t e2e "$@"; }
+screen() { tm capture-pane -p -t "$SESSION" "$@"; }
 row() { screen | sed -n "${1}p"; }
 
 # Polls the screen until the extended regular expression matches (at most 10 s).
@@ -39,23 +39,24 @@ wait_for() {
 # Presses one key and waits for the demo to report the key code it decoded.
 expect_key() {
     local key=$1 expected=$2
-    tm send-keys -t e2e "$key"
+    tm send-keys -t "$SESSION" "$key"
     wait_for "^key $expected *$" || echo "    (after tmux key $key)"
-    tm send-keys -t e2e z  # a different key, so the next report is a fresh one
+    tm send-keys -t "$SESSION" z  # a different key, so the next report is a fresh one
     wait_for "^key n 122 *$"
 }
 
-start_shell() {  # $1: locale, $2: TERM
-    tm kill-server 2>/dev/null
-    tm -f /dev/null new-session -d -s e2e -x 80 -y 25 \
+start_shell() {  # $1: session name, $2: locale, $3: TERM
+    SESSION=$1
+    shift
+    tm -f /dev/null new-session -d -s "$SESSION" -x 80 -y 25 \
         "env -i PATH=/usr/bin:/bin HOME=$WORK LANG=$1 LC_ALL=$1 TERM=$2 PS1='ready\$ ' bash --norc --noprofile"
-    tm set-option -t e2e window-size manual >/dev/null
+    tm set-option -t "$SESSION" window-size manual >/dev/null
     wait_for '^ready\$'
 }
 
 # ---- UTF-8, 256 colours ----
-start_shell C.UTF-8 xterm-256color
-tm send-keys -t e2e "echo PRE-EXISTING LINE; stty -g > $WORK/modes.before; $DEMO; echo demo exit=\$?; stty -g > $WORK/modes.after" Enter
+start_shell utf8 C.UTF-8 xterm-256color
+tm send-keys -t "$SESSION" "echo PRE-EXISTING LINE; stty -g > $WORK/modes.before; $DEMO; echo demo exit=\$?; stty -g > $WORK/modes.after" Enter
 wait_for 'Console demo'
 
 [[ $(row 1) == "╔══ Console demo ══╗" ]] || fail "title row: $(row 1)"
@@ -101,7 +102,7 @@ expect_key Escape 'n 27'
 expect_key 'é' 'n 130'
 
 # A bar move costs a few dozen bytes, not a repaint.
-tm send-keys -t e2e b
+tm send-keys -t "$SESSION" b
 wait_for '^bar move bytes [0-9]+' &&
     bytes=$(screen | sed -n 's/^bar move bytes \([0-9]*\).*/\1/p') &&
     { ((bytes > 0 && bytes < 90)) || fail "a bar move sent $bytes bytes"; }
@@ -109,14 +110,21 @@ screen -e | sed -n 12p | grep -q $'\e\\[46m FILE2.MOD' || fail "the bar did not 
 
 # Too small a terminal asks to be enlarged; the screen is back unchanged afterwards.
 before=$(screen -e)
-tm resize-window -t e2e -x 60 -y 20
+tm resize-window -t "$SESSION" -x 60 -y 20
 wait_for 'Please enlarge the terminal'
-tm resize-window -t e2e -x 80 -y 25
+tm resize-window -t "$SESSION" -x 80 -y 25
 wait_for 'Console demo'
 [[ $(screen -e) == "$before" ]] || fail "the screen changed across a resize"
 
+# A child run scribbles on the terminal; coming back repaints the whole screen.
+before=$(screen -e)
+tm send-keys -t "$SESSION" c
+wait_for '^key n 99 *$'
+[[ $(screen -e | grep -v '^key') == "$(grep -v '^key' <<<"$before")" ]] ||
+    fail "the screen was not repainted after a child run"
+
 # Leaving: the alternate screen is gone, the earlier lines and the terminal modes are back.
-tm send-keys -t e2e q
+tm send-keys -t "$SESSION" q
 wait_for '^demo exit=0'
 wait_for '^ready\$ *$'
 screen | grep -q 'PRE-EXISTING LINE' || fail "the lines before the program are gone"
@@ -124,20 +132,25 @@ screen | grep -q 'console demo: start-up line' || fail "the start-up line is not
 screen | grep -q 'Console demo' && fail "the full screen is still shown after exit"
 cmp -s "$WORK/modes.before" "$WORK/modes.after" || fail "terminal modes not restored after exit"
 
-# Killed with SIGTERM while full screen: the terminal is restored all the same.
-tm send-keys -t e2e "clear; $DEMO; echo demo exit=\$?; stty -g > $WORK/modes.killed" Enter
-wait_for 'Console demo'
-shell_pid=$(tm list-panes -t e2e -F '#{pane_pid}')
-demo_pid=$(pgrep -P "$shell_pid" -x console_demo)
-kill -TERM "$demo_pid"
-wait_for '^demo exit=143'
-wait_for '^ready\$ *$'
-screen | grep -q 'Console demo' && fail "the full screen is still shown after SIGTERM"
-cmp -s "$WORK/modes.before" "$WORK/modes.killed" || fail "terminal modes not restored after SIGTERM"
+# Ended by a signal while full screen: the terminal is restored all the same, and the
+# program still ends by that signal.
+tm send-keys -t "$SESSION" "ulimit -c 0" Enter
+for signal in TERM:143 HUP:129 SEGV:139; do
+    name=${signal%:*} status=${signal#*:}
+    tm send-keys -t "$SESSION" "clear; $DEMO; echo demo exit=\$?; stty -g > $WORK/modes.$name" Enter
+    wait_for 'Console demo'
+    shell_pid=$(tm list-panes -t "$SESSION" -F '#{pane_pid}')
+    demo_pid=$(pgrep -P "$shell_pid" -x console_demo)
+    kill -"$name" "$demo_pid"
+    wait_for "^demo exit=$status" || continue
+    wait_for '^ready\$ *$'
+    screen | grep -q 'Console demo' && fail "the full screen is still shown after SIG$name"
+    cmp -s "$WORK/modes.before" "$WORK/modes.$name" || fail "terminal modes not restored after SIG$name"
+done
 
 # ---- no UTF-8, 8 colours: line-drawing set for boxes, ASCII for the rest, bold for bright ----
-start_shell C xterm
-tm send-keys -t e2e "$DEMO" Enter
+start_shell plain C xterm
+tm send-keys -t "$SESSION" "$DEMO" Enter
 wait_for 'Console demo'
 # capture-pane gives line-drawing cells as their VT100 letters between SO and SI.
 [[ $(screen -e | sed -n 1p) == *$'\x0elqq\x0f Console demo \x0eqqk'* ]] ||
@@ -145,7 +158,7 @@ wait_for 'Console demo'
 [[ $(row 4) == "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--24!<>aaaxuuukkuxkjjjk" ]] ||
     fail "ASCII stand-ins: $(row 4)"
 screen -e | sed -n 7p | grep -q $'\e\\[1m' || fail "bright colours not bold on 8 colours"
-tm send-keys -t e2e q
+tm send-keys -t "$SESSION" q
 wait_for '^ready\$ *$'
 
 if ((FAILURES > 0)); then
