@@ -124,10 +124,18 @@ void Search(benchmark::State& state, const char* pattern, Reading reading, bool 
     }
 }
 
-void BM_ReaddirShort(benchmark::State& s) { Readdir(s, ShortDir()); }
-void BM_ReaddirLong(benchmark::State& s) { Readdir(s, LongDir()); }
-void BM_ReaddirLstatShort(benchmark::State& s) { ReaddirLstat(s, ShortDir()); }
-void BM_ReaddirLstatLong(benchmark::State& s) { ReaddirLstat(s, LongDir()); }
+void BM_ReaddirShort(benchmark::State& s) {
+    Readdir(s, ShortDir());
+}
+void BM_ReaddirLong(benchmark::State& s) {
+    Readdir(s, LongDir());
+}
+void BM_ReaddirLstatShort(benchmark::State& s) {
+    ReaddirLstat(s, ShortDir());
+}
+void BM_ReaddirLstatLong(benchmark::State& s) {
+    ReaddirLstat(s, LongDir());
+}
 void BM_FindEverythingShort(benchmark::State& s) {
     ShortDir();
     Search(s, "C:\\SHORT\\*.*", Reading::Everything, true);

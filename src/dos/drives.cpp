@@ -26,7 +26,7 @@ struct DriveState {
     std::string Root[DriveCount];     // host directory, "" when not mapped
     std::string Current[DriveCount];  // current directory as a full DOS path
     char CurrentDrive = 'C';
-    std::string Program;              // ProgramPath()
+    std::string Program;  // ProgramPath()
 };
 
 DriveState& State() {
@@ -39,9 +39,13 @@ int DriveIndex(char letter) {
     return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
 }
 
-char Letter(int index) { return static_cast<char>('A' + index); }
+char Letter(int index) {
+    return static_cast<char>('A' + index);
+}
 
-std::string RootPath(char letter) { return std::string(1, letter) + ":\\"; }
+std::string RootPath(char letter) {
+    return std::string(1, letter) + ":\\";
+}
 
 const char* DriveVariable(const char* prefix, char letter) {
     std::string name = std::string(prefix) + letter;
@@ -114,7 +118,9 @@ std::string DriveHostRoot(char letter) {
     return i < 0 ? std::string() : State().Root[i];
 }
 
-char CurrentDrive() { return State().CurrentDrive; }
+char CurrentDrive() {
+    return State().CurrentDrive;
+}
 
 bool SetCurrentDrive(char letter) {
     if (!DriveExists(letter)) return false;
@@ -152,6 +158,8 @@ bool DiskFree(char letter, uint64_t* bytes) {
     return true;
 }
 
-std::string ProgramPath() { return State().Program; }
+std::string ProgramPath() {
+    return State().Program;
+}
 
 }  // namespace dos

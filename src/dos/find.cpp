@@ -38,13 +38,16 @@ void SplitPattern(std::string_view pattern, std::string_view* dir, std::string_v
 SearchRec::SearchRec() = default;
 SearchRec::~SearchRec() = default;
 
-const std::string& SearchRec::Name() const { return name_; }
+const std::string& SearchRec::Name() const {
+    return name_;
+}
 
 void SearchRec::ReadAttributes() const {
     if (attr_ >= 0) return;
     uint8_t attr = 0;
     uint32_t size = 0;
-    if (listing_ && current_ >= 0) listing_->ReadAttributes(static_cast<size_t>(current_), &attr, &size);
+    if (listing_ && current_ >= 0)
+        listing_->ReadAttributes(static_cast<size_t>(current_), &attr, &size);
     attr_ = attr;
     size_ = size;
 }
@@ -101,7 +104,8 @@ int FindNext(SearchRec* rec) {
     while (rec->next_ < DotPositions + listing.Count()) {
         size_t position = rec->next_++;
         if (position < DotPositions) {
-            if (!wantsDirectories || !TemplateMatches(rec->template_, DotFields[position])) continue;
+            if (!wantsDirectories || !TemplateMatches(rec->template_, DotFields[position]))
+                continue;
             rec->current_ = -1;
             rec->name_ = position == 0 ? "." : "..";
             rec->attr_ = AttrDirectory;

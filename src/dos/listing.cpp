@@ -34,7 +34,7 @@ constexpr size_t CachedListings = 8;
 // are only ever added while naming runs), so the cache changes how fast the first free
 // number is found, never which one it is; a stem pushed out just starts again from 1.
 class AliasNumbers {
-public:
+  public:
     uint32_t& For(const char* stem) {
         Slot& slot = slots_[HashStem(stem) % SlotCount];
         if (std::memcmp(slot.Stem, stem, AliasStemSize) != 0) {
@@ -44,7 +44,7 @@ public:
         return slot.Next;
     }
 
-private:
+  private:
     static constexpr size_t SlotCount = 4093;
     struct Slot {
         char Stem[AliasStemSize] = {};
@@ -52,7 +52,8 @@ private:
     };
     static uint32_t HashStem(const char* stem) {
         uint32_t h = 2166136261u;  // FNV-1a
-        for (size_t i = 0; i < AliasStemSize; ++i) h = (h ^ static_cast<uint8_t>(stem[i])) * 16777619u;
+        for (size_t i = 0; i < AliasStemSize; ++i)
+            h = (h ^ static_cast<uint8_t>(stem[i])) * 16777619u;
         return h;
     }
     Slot slots_[SlotCount];
@@ -72,18 +73,23 @@ bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The open hash of DOS names. Sized for every entry at once, so it never grows.
+// The open hash of DOS names, with linear probing. Sized once for every entry at a load of
+// at most 3/4, so it never grows and never fills.
 void ClearIndex(DirListing* listing) {
-    size_t slots = 16;
-    while (slots < listing->Count() * 2) slots *= 2;
+    size_t slots = listing->Count() + listing->Count() / 3 + 16;
     listing->Index.Resize(0, 0);
     listing->Index.Resize(slots, 0);
 }
 
+// The home slot of a field: the hash scaled to the table's size (no power of two needed).
+size_t HomeSlot(const char* field, size_t slots) {
+    return static_cast<size_t>((static_cast<uint64_t>(HashField(field)) * slots) >> 32);
+}
+
 void AddToIndex(DirListing* listing, uint32_t entry) {
-    size_t mask = listing->Index.Size() - 1;
-    size_t slot = HashField(listing->Entries[entry].Dos) & mask;
-    while (listing->Index[slot] != 0) slot = (slot + 1) & mask;
+    size_t slots = listing->Index.Size();
+    size_t slot = HomeSlot(listing->Entries[entry].Dos, slots);
+    while (listing->Index[slot] != 0) slot = slot + 1 == slots ? 0 : slot + 1;
     listing->Index[slot] = entry + 1;
 }
 
@@ -110,7 +116,8 @@ bool ReadNames(DirListing* listing) {
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
         size_t length = std::strlen(name);
-        uint8_t flags = (d->d_type & ListEntry::TypeBits) | (name[0] == '.' ? ListEntry::HiddenName : 0);
+        uint8_t flags =
+            (d->d_type & ListEntry::TypeBits) | (name[0] == '.' ? ListEntry::HiddenName : 0);
         ListEntry entry{static_cast<uint32_t>(listing->Names.Size()), {}, flags};
         NameEntry(std::string_view(name, length), &entry, &cp437);
         listing->Names.Append(name, length + 1);
@@ -174,7 +181,8 @@ void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t 
         for (size_t b = 2; b < 256; ++b)
             if (sizes[b] > sizes[largest]) largest = b;
         for (size_t b = 1, start = sizes[0]; b < 256; start += sizes[b++])
-            if (b != largest && sizes[b] > 1) SortByHostName(entries + start, sizes[b], names, depth + 1);
+            if (b != largest && sizes[b] > 1)
+                SortByHostName(entries + start, sizes[b], names, depth + 1);
         size_t largestStart = 0;
         for (size_t b = 0; b < largest; ++b) largestStart += sizes[b];
         entries += largestStart;
@@ -263,9 +271,10 @@ DirListing::~DirListing() {
 }
 
 long DirListing::FindDos(const char* field) const {
-    if (Index.Size() == 0) return -1;
-    size_t mask = Index.Size() - 1;
-    for (size_t slot = HashField(field) & mask; Index[slot] != 0; slot = (slot + 1) & mask) {
+    size_t slots = Index.Size();
+    if (slots == 0) return -1;
+    for (size_t slot = HomeSlot(field, slots); Index[slot] != 0;
+         slot = slot + 1 == slots ? 0 : slot + 1) {
         uint32_t entry = Index[slot] - 1;
         if (std::memcmp(Entries[entry].Dos, field, FieldNameSize) == 0) return entry;
     }
@@ -350,6 +359,8 @@ std::shared_ptr<DirListing> ListDirectory(const std::string& hostDir) {
     return listing;
 }
 
-void ForgetListings() { Cache().clear(); }
+void ForgetListings() {
+    Cache().clear();
+}
 
 }  // namespace dos

@@ -25,7 +25,7 @@ template <typename T>
 class PodArray {
     static_assert(std::is_trivially_copyable_v<T>);
 
-public:
+  public:
     PodArray() = default;
     ~PodArray() { std::free(data_); }
     PodArray(const PodArray&) = delete;
@@ -49,7 +49,7 @@ public:
     }
     void ShrinkToFit() { Reallocate(size_); }
 
-private:
+  private:
     void Reserve(size_t count) {
         if (count > capacity_) Reallocate(std::max(count, capacity_ * 2 + 64));
     }

@@ -24,25 +24,33 @@ struct ForbiddenTable {
     bool Forbidden[256] = {};
     constexpr ForbiddenTable() {
         for (int c = 0; c <= 0x20; ++c) Forbidden[c] = true;
-        for (char c : std::string_view("\"*+,/:;<=>?\\|")) Forbidden[static_cast<uint8_t>(c)] = true;
+        for (char c : std::string_view("\"*+,/:;<=>?\\|"))
+            Forbidden[static_cast<uint8_t>(c)] = true;
     }
 };
 constexpr ForbiddenTable Forbidden;
 
-bool IsForbiddenNameChar(uint8_t c) { return Forbidden.Forbidden[c]; }
+bool IsForbiddenNameChar(uint8_t c) {
+    return Forbidden.Forbidden[c];
+}
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
-bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
+bool IsDotName(std::string_view name) {
+    return name == "." || name == "..";
+}
 
 // Decodes one UTF-8 sequence at *i (strictly: no overlong forms, no surrogates). On failure
 // *i moves past the first byte only, so every bad byte counts once.
 bool NextCodePoint(std::string_view s, size_t* i, char32_t* cp) {
     uint8_t lead = static_cast<uint8_t>(s[*i]);
-    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
-                                  : lead >= 0xE0 && lead < 0xF0   ? 3
-                                  : lead >= 0xF0 && lead < 0xF5   ? 4
-                                                                  : 0;
+    size_t length = lead < 0x80                   ? 1
+                    : lead >= 0xC2 && lead < 0xE0 ? 2
+                    : lead >= 0xE0 && lead < 0xF0 ? 3
+                    : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                  : 0;
     if (length == 0 || *i + length > s.size()) {
         ++*i;
         return false;
@@ -85,7 +93,9 @@ void AppendUtf8(char32_t cp, std::string* out) {
 }
 
 // One character of an alias: upper case, or '_' for one DOS forbids.
-char AliasChar(char c) { return IsForbiddenNameChar(static_cast<uint8_t>(c)) ? '_' : UpperAscii(c); }
+char AliasChar(char c) {
+    return IsForbiddenNameChar(static_cast<uint8_t>(c)) ? '_' : UpperAscii(c);
+}
 
 }  // namespace
 
@@ -209,8 +219,8 @@ void AliasStem(std::string_view cp437, char stem[AliasStemSize]) {
     std::memset(stem, ' ', AliasStemSize);
     size_t first = cp437.find_first_not_of(". ");
     size_t last = cp437.find_last_not_of(". ");
-    std::string_view name =
-        first == std::string_view::npos ? std::string_view() : cp437.substr(first, last - first + 1);
+    std::string_view name = first == std::string_view::npos ? std::string_view()
+                                                            : cp437.substr(first, last - first + 1);
     size_t dot = name.rfind('.');
     size_t n = 0;
     for (char c : name.substr(0, dot))

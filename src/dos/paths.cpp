@@ -3,6 +3,8 @@
 // root. Each name is then looked up in the listing of its host directory by its DOS name or
 // alias, ignoring case, as DOS finds a name in a directory. DOS accepts '/' as well as '\'
 // between names; so do we, which also keeps a '/' from ever reaching a host name.
+#include "dos/paths.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -11,15 +13,18 @@
 
 #include "dos/drives.h"
 #include "dos/listing.h"
-#include "dos/paths.h"
 
 namespace dos {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
-char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperLetter(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string JoinHost(const std::string& dir, std::string_view name) {
     std::string path = dir;

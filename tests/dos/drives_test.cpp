@@ -1,4 +1,6 @@
 // Drive map, current drive and directories, free space, the program's own path.
+#include "dos/drives.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,13 +8,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "dos/drives.h"
 #include "support/fixture.h"
 
 namespace {
 
 class Drives : public qtest::TempDrives {
-protected:
+  protected:
     void SetUp() override {
         TempDrives::SetUp();
         char cwd[PATH_MAX];
@@ -78,7 +79,8 @@ TEST_F(Drives, CurrentDirectoriesFollowDosRules) {
         EXPECT_FALSE(dos::ChangeDir(bad)) << bad;
         EXPECT_EQ(dos::GetCurrentDir(0), "C:\\A") << bad;
     }
-    EXPECT_EQ(dos::GetCurrentDir(17), "Q:\\") << "a drive that does not exist answers with its root";
+    EXPECT_EQ(dos::GetCurrentDir(17), "Q:\\")
+        << "a drive that does not exist answers with its root";
     EXPECT_FALSE(dos::SetCurrentDrive('Q'));
     EXPECT_TRUE(dos::SetCurrentDrive('d'));
     EXPECT_EQ(dos::GetCurrentDir(0), "D:\\X");

@@ -1,4 +1,6 @@
 // Find first / find next over temporary drives.
+#include "dos/find.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "dos/drives.h"
-#include "dos/find.h"
 #include "dos/paths.h"
 #include "support/fixture.h"
 
@@ -44,16 +45,23 @@ class Find : public qtest::TempDrives {};
 
 TEST_F(Find, SubdirectoriesBeginWithDotsAndTheRestComeInHostByteOrder) {
     MakeTree({{"c/D/b.txt", 5}, {"c/D/A.TXT", 1}, {"c/D/SUB/"}, {"c/D/_x"}, {"c/ROOTFILE"}});
-    EXPECT_EQ(Search("C:\\D\\*.*", 0x10),
-              (std::vector<Match>{{".", 0x10, 0}, {"..", 0x10, 0}, {"A.TXT", 0x20, 1},
-                                  {"SUB", 0x10, 0}, {"_X", 0x20, 0}, {"B.TXT", 0x20, 5}}));
+    EXPECT_EQ(Search("C:\\D\\*.*", 0x10), (std::vector<Match>{{".", 0x10, 0},
+                                                              {"..", 0x10, 0},
+                                                              {"A.TXT", 0x20, 1},
+                                                              {"SUB", 0x10, 0},
+                                                              {"_X", 0x20, 0},
+                                                              {"B.TXT", 0x20, 5}}));
     EXPECT_EQ(Names("C:\\*.*", 0x10), (std::vector<std::string>{"D", "ROOTFILE"}));
     EXPECT_EQ(Names("C:\\D\\*", 0x10), (std::vector<std::string>{".", "..", "SUB", "_X"}));
 }
 
 TEST_F(Find, TheMaskKeepsHiddenAndDirectoryEntriesOutUnlessAsked) {
-    MakeTree({{"c/PLAIN.TXT"}, {"c/READONLY.TXT", 0, qtest::ReadOnly}, {"c/.hidden"},
-              {"c/DIR/"}, {"c/.hdir/"}, {"c/RODIR/", 0, qtest::ReadOnly}});
+    MakeTree({{"c/PLAIN.TXT"},
+              {"c/READONLY.TXT", 0, qtest::ReadOnly},
+              {"c/.hidden"},
+              {"c/DIR/"},
+              {"c/.hdir/"},
+              {"c/RODIR/", 0, qtest::ReadOnly}});
     const std::pair<uint8_t, std::vector<std::string>> cases[] = {
         {0x00, {"PLAIN.TXT", "READONLY.TXT"}},
         {0x21, {"PLAIN.TXT", "READONLY.TXT"}},  // read-only and archive bits change nothing
@@ -63,33 +71,41 @@ TEST_F(Find, TheMaskKeepsHiddenAndDirectoryEntriesOutUnlessAsked) {
         {0x12, {"HDIR~1", "HIDDEN~1", "DIR", "PLAIN.TXT", "READONLY.TXT", "RODIR"}},
         {0x3F, {"HDIR~1", "HIDDEN~1", "DIR", "PLAIN.TXT", "READONLY.TXT", "RODIR"}},
     };
-    for (const auto& [mask, expected] : cases) EXPECT_EQ(Names("C:\\*.*", mask), expected) << int(mask);
+    for (const auto& [mask, expected] : cases)
+        EXPECT_EQ(Names("C:\\*.*", mask), expected) << int(mask);
     int error = 0;
     EXPECT_TRUE(Search("C:\\*.*", 0x08, &error).empty()) << "a volume label search";
     EXPECT_EQ(error, dos::ErrNoMoreFiles);
 }
 
 TEST_F(Find, AttributesAndSizesFollowTheHostEntry) {
-    MakeTree({{"c/A.TXT", 1234}, {"c/RO.TXT", 7, qtest::ReadOnly}, {"c/.h", 2}, {"c/SUB/"},
-              {"c/RODIR/", 0, qtest::ReadOnly}, {"c/FIFO", 0, qtest::Fifo},
+    MakeTree({{"c/A.TXT", 1234},
+              {"c/RO.TXT", 7, qtest::ReadOnly},
+              {"c/.h", 2},
+              {"c/SUB/"},
+              {"c/RODIR/", 0, qtest::ReadOnly},
+              {"c/FIFO", 0, qtest::Fifo},
               {"c/BROKEN", 0, qtest::BrokenLink}});
     ASSERT_EQ(symlink("SUB", Host("c/DIRLINK").c_str()), 0);
     ASSERT_EQ(symlink("A.TXT", Host("c/FILELINK").c_str()), 0);
-    EXPECT_EQ(Search("C:\\*.*", 0x3F),
-              (std::vector<Match>{{"H~1", 0x22, 2},
-                                  {"A.TXT", 0x20, 1234},
-                                  {"BROKEN", 0x00, 0},
-                                  {"DIRLINK", 0x10, 0},
-                                  {"FIFO", 0x00, 0},
-                                  {"FILELINK", 0x20, 1234},
-                                  {"RO.TXT", 0x21, 7},
-                                  {"RODIR", 0x10, 0},
-                                  {"SUB", 0x10, 0}}));
+    EXPECT_EQ(Search("C:\\*.*", 0x3F), (std::vector<Match>{{"H~1", 0x22, 2},
+                                                           {"A.TXT", 0x20, 1234},
+                                                           {"BROKEN", 0x00, 0},
+                                                           {"DIRLINK", 0x10, 0},
+                                                           {"FIFO", 0x00, 0},
+                                                           {"FILELINK", 0x20, 1234},
+                                                           {"RO.TXT", 0x21, 7},
+                                                           {"RODIR", 0x10, 0},
+                                                           {"SUB", 0x10, 0}}));
 }
 
 TEST_F(Find, AttrEqualsAgreesWithAttr) {
-    MakeTree({{"c/A.TXT"}, {"c/RO.TXT", 0, qtest::ReadOnly}, {"c/SUB/"}, {"c/.HID/"},
-              {"c/FIFO", 0, qtest::Fifo}, {"c/BROKEN", 0, qtest::BrokenLink}});
+    MakeTree({{"c/A.TXT"},
+              {"c/RO.TXT", 0, qtest::ReadOnly},
+              {"c/SUB/"},
+              {"c/.HID/"},
+              {"c/FIFO", 0, qtest::Fifo},
+              {"c/BROKEN", 0, qtest::BrokenLink}});
     ASSERT_EQ(symlink("SUB", Host("c/LINK").c_str()), 0);
     for (uint8_t attr : {0x00, 0x10, 0x12, 0x20, 0x21}) {
         dos::SearchRec rec;

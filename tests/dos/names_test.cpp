@@ -20,15 +20,33 @@ struct MatchCase {
 
 TEST(WildcardMatch, ComparesEightAndThreeCharacterFields) {
     const MatchCase cases[] = {
-        {"*.*", "README", true},      {"*.*", "SONG.MOD", true},    {"*.*", "A", true},
-        {"*", "README", true},        {"*", "SONG.MOD", false},     {"*.", "README", true},
-        {"*.", "SONG.MOD", false},    {"A*.", "ABC", true},         {"A*.", "ABC.TXT", false},
-        {"A*.", "BA", false},         {"A?", "A", true},            {"A?", "AB", true},
-        {"A?", "ABC", false},         {"A?", "AB.TXT", false},      {"*.DAT", "X.DAT", true},
-        {"*.DAT", "X.DA", false},     {"*.DAT", "X", false},        {"*.DAT", "LONGNAME.DAT", true},
-        {"???.*", "ABC.TXT", true},   {"???.*", "AB", true},        {"???.*", "ABCD.TXT", false},
-        {"*A.TXT", "B.TXT", true},    {"*.mod", "song.MOD", true},  {"S?NG.M*", "SONG.MOD", true},
-        {"SONG.MOD", "SONG.MO", false}, {"?", "..", false},         {"*.*", ".", true},
+        {"*.*", "README", true},
+        {"*.*", "SONG.MOD", true},
+        {"*.*", "A", true},
+        {"*", "README", true},
+        {"*", "SONG.MOD", false},
+        {"*.", "README", true},
+        {"*.", "SONG.MOD", false},
+        {"A*.", "ABC", true},
+        {"A*.", "ABC.TXT", false},
+        {"A*.", "BA", false},
+        {"A?", "A", true},
+        {"A?", "AB", true},
+        {"A?", "ABC", false},
+        {"A?", "AB.TXT", false},
+        {"*.DAT", "X.DAT", true},
+        {"*.DAT", "X.DA", false},
+        {"*.DAT", "X", false},
+        {"*.DAT", "LONGNAME.DAT", true},
+        {"???.*", "ABC.TXT", true},
+        {"???.*", "AB", true},
+        {"???.*", "ABCD.TXT", false},
+        {"*A.TXT", "B.TXT", true},
+        {"*.mod", "song.MOD", true},
+        {"S?NG.M*", "SONG.MOD", true},
+        {"SONG.MOD", "SONG.MO", false},
+        {"?", "..", false},
+        {"*.*", ".", true},
     };
     for (const MatchCase& c : cases)
         EXPECT_EQ(dos::WildcardMatch(c.Pattern, c.Name), c.Matches)
@@ -37,28 +55,29 @@ TEST(WildcardMatch, ComparesEightAndThreeCharacterFields) {
 
 TEST(IsValidShortName, AcceptsTheShellsNameCharacters) {
     const std::pair<const char*, bool> cases[] = {
-        {"README", true},       {"SONG.MOD", true},      {"ABCDEFGH.IJK", true},
-        {"a~1.x", true},        {"[X]!#$.%&'", true},    {"\x82T\x7F.\xFF", true},
-        {"", false},            {".MOD", false},         {"ABCDEFGHI", false},
-        {"A.ABCD", false},      {"A.B.C", false},        {"A.", false},
-        {"A B", false},         {"A\tB", false},         {"A*", false},
-        {"A?", false},          {"A+B", false},          {"A,B", false},
-        {"A;B", false},         {"A=B", false},          {"A<B", false},
-        {"A|B", false},         {"A\\B", false},         {"A/B", false},
-        {"A:B", false},         {"A\"B", false},         {"A\x01", false},
+        {"README", true},  {"SONG.MOD", true},   {"ABCDEFGH.IJK", true},
+        {"a~1.x", true},   {"[X]!#$.%&'", true}, {"\x82T\x7F.\xFF", true},
+        {"", false},       {".MOD", false},      {"ABCDEFGHI", false},
+        {"A.ABCD", false}, {"A.B.C", false},     {"A.", false},
+        {"A B", false},    {"A\tB", false},      {"A*", false},
+        {"A?", false},     {"A+B", false},       {"A,B", false},
+        {"A;B", false},    {"A=B", false},       {"A<B", false},
+        {"A|B", false},    {"A\\B", false},      {"A/B", false},
+        {"A:B", false},    {"A\"B", false},      {"A\x01", false},
     };
     for (const auto& [name, valid] : cases) EXPECT_EQ(dos::IsValidShortName(name), valid) << name;
 }
 
 class Aliases : public qtest::TempDrives {
-protected:
+  protected:
     // DOS names of every entry of a host directory (relative to the temporary root), with
     // the host name each resolves back to.
     std::vector<std::pair<std::string, std::string>> Listing(const std::string& dir) {
         std::vector<std::pair<std::string, std::string>> names;
         dos::SearchRec rec;
         std::string dosDir = "C:\\" + dir.substr(2);
-        for (int r = dos::FindFirst(dosDir + "\\*.*", 0x3F, &rec); r == 0; r = dos::FindNext(&rec)) {
+        for (int r = dos::FindFirst(dosDir + "\\*.*", 0x3F, &rec); r == 0;
+             r = dos::FindNext(&rec)) {
             if (rec.Name() == "." || rec.Name() == "..") continue;
             std::string host;
             EXPECT_EQ(dos::ResolveHostPath(dosDir + "\\" + rec.Name(), &host), 0) << rec.Name();
@@ -102,15 +121,17 @@ TEST_F(Aliases, LongAndUnusualHostNamesGetWindowsStyleAliases) {
 TEST_F(Aliases, CaseTwinsLeaveThePlainNameToTheFirstInByteOrder) {
     MakeTree({{"c/A/Song.mod"}, {"c/A/SONG.MOD"}, {"c/A/song.mod"}, {"c/A/SONG~1.MOD"}});
     auto names = Listing("c/A");
-    std::vector<std::pair<std::string, std::string>> expected = {
-        {"SONG.MOD", "SONG.MOD"}, {"SONG~1.MOD", "SONG~1.MOD"},
-        {"SONG~2.MOD", "Song.mod"}, {"SONG~3.MOD", "song.mod"}};
+    std::vector<std::pair<std::string, std::string>> expected = {{"SONG.MOD", "SONG.MOD"},
+                                                                 {"SONG~1.MOD", "SONG~1.MOD"},
+                                                                 {"SONG~2.MOD", "Song.mod"},
+                                                                 {"SONG~3.MOD", "song.mod"}};
     EXPECT_EQ(names, expected);
 }
 
 TEST_F(Aliases, ManyNamesOfOneStemAreUniqueValidAndStable) {
     std::vector<qtest::TreeItem> tree;
-    for (int i = 1; i <= 12; ++i) tree.push_back({"c/M/musicfile" + std::to_string(100 + i) + ".mod"});
+    for (int i = 1; i <= 12; ++i)
+        tree.push_back({"c/M/musicfile" + std::to_string(100 + i) + ".mod"});
     tree.push_back({"c/M/MUSICF~3.MOD"});  // an existing 8.3 name that looks like an alias
     tree.push_back({"c/M/music file.mod"});
     tree.push_back({"c/M/Music.File.Mod"});

@@ -1,10 +1,11 @@
 // DOS paths: making them full, resolving them to host paths and back.
+#include "dos/paths.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "dos/drives.h"
-#include "dos/paths.h"
 #include "support/fixture.h"
 
 namespace {
@@ -92,8 +93,8 @@ TEST_F(Paths, HostPathsRoundTripThroughDosPaths) {
     MakeTree({{"c/Some Dir/sub.dir/Long Name.flac"}, {"c/Some Dir/sub.dir/X.MOD"}, {"d/Y/"}});
     const char* hostPaths[] = {"c/Some Dir/sub.dir/Long Name.flac", "c/Some Dir/sub.dir/X.MOD",
                                "c/Some Dir", "d/Y", "d"};
-    const char* dosPaths[] = {"C:\\SOMEDI~1\\SUB.DIR\\LONGNA~1.FLA",
-                              "C:\\SOMEDI~1\\SUB.DIR\\X.MOD", "C:\\SOMEDI~1", "D:\\Y", "D:\\"};
+    const char* dosPaths[] = {"C:\\SOMEDI~1\\SUB.DIR\\LONGNA~1.FLA", "C:\\SOMEDI~1\\SUB.DIR\\X.MOD",
+                              "C:\\SOMEDI~1", "D:\\Y", "D:\\"};
     for (size_t i = 0; i < std::size(hostPaths); ++i) {
         std::string dosPath, host;
         ASSERT_TRUE(dos::HostToDosPath(Host(hostPaths[i]), &dosPath)) << hostPaths[i];
