@@ -34,11 +34,12 @@ std::string JoinHost(const std::string& dir, std::string_view name) {
 }
 
 // Appends the names of a path to parts, resolving "." and ".." (never above the root).
-void AddNames(std::string_view path, std::vector<std::string>* parts) {
+// A host path separates names by '/' only: '\' is a character of a host name.
+void AddNames(std::string_view path, std::vector<std::string>* parts, bool hostPath = false) {
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = start;
-        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        while (end < path.size() && path[end] != '/' && (hostPath || path[end] != '\\')) ++end;
         std::string_view name = path.substr(start, end - start);
         if (name == "..") {
             if (!parts->empty()) parts->pop_back();
@@ -185,12 +186,12 @@ int ResolveHostPath(std::string_view dosPath, std::string* host, bool* exists) {
 bool HostToDosPath(std::string_view hostPath, std::string* dosPath) {
     if (hostPath.empty() || hostPath[0] != '/') return false;
     std::vector<std::string> parts;
-    AddNames(hostPath, &parts);  // ".." of a host path is lexical here as well
+    AddNames(hostPath, &parts, true);  // ".." of a host path is lexical here as well
     char best = 0;
     size_t bestDepth = 0;
     for (char letter : ListDrives()) {
         std::vector<std::string> root;
-        AddNames(DriveHostRoot(letter), &root);
+        AddNames(DriveHostRoot(letter), &root, true);
         if (root.size() > parts.size() || (best && root.size() <= bestDepth)) continue;
         if (std::equal(root.begin(), root.end(), parts.begin())) {
             best = letter;

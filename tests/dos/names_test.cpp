@@ -1,6 +1,7 @@
 // DOS names of host files: wildcard matching, valid 8.3 names, aliases.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -154,6 +155,35 @@ TEST_F(Aliases, AliasesFollowTheSetOfNamesNotTheOrderOfCreation) {
     EXPECT_EQ(Listing("c/X"), Listing("c/Y"));
     EXPECT_EQ(Listing("c/X")[0].first, "LONGNA~1.TXT");
     EXPECT_EQ(Listing("c/X")[0].second, "long name a.txt");
+}
+
+TEST_F(Aliases, RandomHostNamesAllGetUniqueValidNamesThatLeadBack) {
+    // Pieces that stress the rules: case twins, dots, blanks, forbidden and non-ASCII
+    // characters, invalid UTF-8, names that look like aliases.
+    const char* pieces[] = {"a",   "A", "b",       "song", "SONG",        ".",    " ",
+                            "~1",  "+", "[",       "\\",   "caf\xc3\xa9", "\xff", "\xe6\x97\xa5",
+                            "mod", "x", "12345678"};
+    std::mt19937 random(20240601);
+    std::set<std::string> hostNames;
+    while (hostNames.size() < 300) {
+        std::string name;
+        for (int n = 1 + random() % 5; n > 0; --n) name += pieces[random() % std::size(pieces)];
+        if (name != "." && name != ".." && name.size() < 200) hostNames.insert(name);
+    }
+    std::vector<qtest::TreeItem> tree;
+    for (const std::string& name : hostNames) tree.push_back({"c/R/" + name});
+    MakeTree(tree);
+    auto names = Listing("c/R");
+    ASSERT_EQ(names.size(), hostNames.size());
+    std::set<std::string> seen;
+    for (const auto& [dosName, hostName] : names) {
+        EXPECT_TRUE(dos::IsValidShortName(dosName)) << dosName << " for " << hostName;
+        EXPECT_TRUE(seen.insert(dosName).second) << "duplicate " << dosName;
+        EXPECT_TRUE(hostNames.count(hostName)) << dosName << " leads to " << hostName;
+        std::string dosPath;
+        EXPECT_TRUE(dos::HostToDosPath(Host("c/R/" + hostName), &dosPath));
+        EXPECT_EQ(dosPath, "C:\\R\\" + dosName);
+    }
 }
 
 }  // namespace
