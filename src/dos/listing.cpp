@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "dos/find.h"
-#include "dos/paths.h"
 
 namespace dos {
 
@@ -30,13 +29,19 @@ namespace {
 
 constexpr size_t CachedListings = 8;
 
+uint32_t Fnv1a(const char* bytes, size_t count) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < count; ++i) h = (h ^ static_cast<uint8_t>(bytes[i])) * 16777619u;
+    return h;
+}
+
 // Remembers, per alias stem, the next number to try. Every number below it is taken (names
 // are only ever added while naming runs), so the cache changes how fast the first free
 // number is found, never which one it is; a stem pushed out just starts again from 1.
 class AliasNumbers {
   public:
     uint32_t& For(const char* stem) {
-        Slot& slot = slots_[HashStem(stem) % SlotCount];
+        Slot& slot = slots_[Fnv1a(stem, AliasStemSize) % SlotCount];
         if (std::memcmp(slot.Stem, stem, AliasStemSize) != 0) {
             std::memcpy(slot.Stem, stem, AliasStemSize);
             slot.Next = 1;
@@ -50,19 +55,11 @@ class AliasNumbers {
         char Stem[AliasStemSize] = {};
         uint32_t Next = 1;
     };
-    static uint32_t HashStem(const char* stem) {
-        uint32_t h = 2166136261u;  // FNV-1a
-        for (size_t i = 0; i < AliasStemSize; ++i)
-            h = (h ^ static_cast<uint8_t>(stem[i])) * 16777619u;
-        return h;
-    }
     Slot slots_[SlotCount];
 };
 
 uint32_t HashField(const char* field) {
-    uint32_t h = 2166136261u;  // FNV-1a
-    for (size_t i = 0; i < FieldNameSize; ++i) h = (h ^ static_cast<uint8_t>(field[i])) * 16777619u;
-    return h;
+    return Fnv1a(field, FieldNameSize);
 }
 
 bool Before(const timespec& a, const timespec& b) {
@@ -212,11 +209,12 @@ void GivePlainNames(DirListing* listing) {
 // Then, in host byte order, each waiting name gets the first BASE~N.EXT of its stem that no
 // name holds yet.
 void GiveAliases(DirListing* listing) {
-    auto numbers = std::make_unique<AliasNumbers>();
+    std::unique_ptr<AliasNumbers> numbers;  // most directories need none
     for (size_t i = 0; i < listing->Count(); ++i) {
         ListEntry& e = listing->Entries[i];
         if (!(e.Flags & ListEntry::NeedsAlias)) continue;
         e.Flags &= static_cast<uint8_t>(~ListEntry::NeedsAlias);
+        if (!numbers) numbers = std::make_unique<AliasNumbers>();
         uint32_t& n = numbers->For(e.Dos);
         char field[FieldNameSize];
         while (AliasField(e.Dos, n, field) && listing->FindDos(field) >= 0) ++n;
