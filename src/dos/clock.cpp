@@ -2,11 +2,12 @@
 // ticks a second since midnight, turned into hundredths as ticks x 327 680 / 59 659. So the
 // hundredths field moves in steps of 5 or 6 about 18.2 times a second and stays put in
 // between. The headless clock counts ticks only when a test (or an idle wait) moves it on.
+#include "dos/clock.h"
+
 #include <time.h>
 
 #include <cstdint>
 
-#include "dos/clock.h"
 #include "dos/terminal.h"
 
 namespace dos {
@@ -63,7 +64,11 @@ void ClockIdle() {
     terminal::WaitForInput(static_cast<int>(waitMs < 1 ? 1 : waitMs));
 }
 
-void AdvanceTestClock(int ticks) { TestTicks += ticks; }
-void ResetTestClock() { TestTicks = 0; }
+void AdvanceTestClock(int ticks) {
+    TestTicks += ticks;
+}
+void ResetTestClock() {
+    TestTicks = 0;
+}
 
 }  // namespace dos

@@ -20,7 +20,9 @@ int CursorRow = 1;
 bool CursorShown = true;
 bool Headless = true;
 
-bool OnScreen(int x, int y) { return x >= 1 && x <= ScreenColumns && y >= 1 && y <= ScreenRows; }
+bool OnScreen(int x, int y) {
+    return x >= 1 && x <= ScreenColumns && y >= 1 && y <= ScreenRows;
+}
 
 void ResetVideo() {
     ClearCells(0x07);
@@ -31,13 +33,17 @@ void ResetVideo() {
 
 }  // namespace
 
-bool HeadlessConsole() { return Headless; }
+bool HeadlessConsole() {
+    return Headless;
+}
 
 void PutCell(int x, int y, uint8_t ch, uint8_t attr) {
     if (OnScreen(x, y)) Video[y - 1][x - 1] = Cell{ch, attr};
 }
 
-Cell GetCell(int x, int y) { return OnScreen(x, y) ? Video[y - 1][x - 1] : Cell{}; }
+Cell GetCell(int x, int y) {
+    return OnScreen(x, y) ? Video[y - 1][x - 1] : Cell{};
+}
 
 void WriteCells(int x, int y, std::string_view bytes, uint8_t attr) {
     if (y < 1 || y > ScreenRows) return;
@@ -59,10 +65,18 @@ void SetCursor(int x, int y) {
     CursorRow = y;
 }
 
-int CursorX() { return CursorColumn; }
-int CursorY() { return CursorRow; }
-void SetCursorVisible(bool visible) { CursorShown = visible; }
-bool CursorVisible() { return CursorShown; }
+int CursorX() {
+    return CursorColumn;
+}
+int CursorY() {
+    return CursorRow;
+}
+void SetCursorVisible(bool visible) {
+    CursorShown = visible;
+}
+bool CursorVisible() {
+    return CursorShown;
+}
 
 void UseTerminalPresenter() {
     terminal::Leave();
@@ -82,9 +96,15 @@ void Present() {
     if (!Headless) terminal::Show(Video, CursorColumn, CursorRow, CursorShown);
 }
 
-void LeaveFullScreen() { terminal::Leave(); }
-bool InFullScreen() { return terminal::Active(); }
-uint64_t TerminalBytesWritten() { return terminal::BytesWritten(); }
+void LeaveFullScreen() {
+    terminal::Leave();
+}
+bool InFullScreen() {
+    return terminal::Active();
+}
+uint64_t TerminalBytesWritten() {
+    return terminal::BytesWritten();
+}
 
 void WriteStdoutLine(std::string_view text) {
     LeaveFullScreen();

@@ -12,32 +12,34 @@ namespace dos {
 namespace {
 
 // Screen glyphs of the control bytes 00h-1Fh, one row per eight bytes.
+// clang-format off
 constexpr char32_t ControlGlyphs[32] = {
     U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',  // 00-07
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',  // 08-0F
     U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',  // 10-17
     U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',  // 18-1F
 };
+// clang-format on
 
 constexpr char32_t HouseGlyph = U'\u2302';  // 7Fh
 
 // The upper half, 80h-FFh, as the Unicode.org cp437 table maps it.
 constexpr char32_t UpperHalf[128] = {
-    U'Ç', U'ü', U'é', U'â', U'ä', U'à', U'å', U'ç',  // 80-87 accented letters
-    U'ê', U'ë', U'è', U'ï', U'î', U'ì', U'Ä', U'Å',  // 88-8F
-    U'É', U'æ', U'Æ', U'ô', U'ö', U'ò', U'û', U'ù',  // 90-97
-    U'ÿ', U'Ö', U'Ü', U'¢', U'£', U'¥', U'₧', U'ƒ',  // 98-9F letters, currency
-    U'á', U'í', U'ó', U'ú', U'ñ', U'Ñ', U'ª', U'º',  // A0-A7
-    U'¿', U'⌐', U'¬', U'½', U'¼', U'¡', U'«', U'»',  // A8-AF punctuation, fractions
-    U'░', U'▒', U'▓', U'│', U'┤', U'╡', U'╢', U'╖',  // B0-B7 shades, box pieces
-    U'╕', U'╣', U'║', U'╗', U'╝', U'╜', U'╛', U'┐',  // B8-BF
-    U'└', U'┴', U'┬', U'├', U'─', U'┼', U'╞', U'╟',  // C0-C7
-    U'╚', U'╔', U'╩', U'╦', U'╠', U'═', U'╬', U'╧',  // C8-CF
-    U'╨', U'╤', U'╥', U'╙', U'╘', U'╒', U'╓', U'╫',  // D0-D7
-    U'╪', U'┘', U'┌', U'█', U'▄', U'▌', U'▐', U'▀',  // D8-DF box pieces, blocks
-    U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ',  // E0-E7 Greek letters
-    U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',  // E8-EF
-    U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈',  // F0-F7 mathematical symbols
+    U'Ç', U'ü', U'é', U'â', U'ä', U'à', U'å', U'ç',       // 80-87 accented letters
+    U'ê', U'ë', U'è', U'ï', U'î', U'ì', U'Ä', U'Å',       // 88-8F
+    U'É', U'æ', U'Æ', U'ô', U'ö', U'ò', U'û', U'ù',       // 90-97
+    U'ÿ', U'Ö', U'Ü', U'¢', U'£', U'¥', U'₧', U'ƒ',       // 98-9F letters, currency
+    U'á', U'í', U'ó', U'ú', U'ñ', U'Ñ', U'ª', U'º',       // A0-A7
+    U'¿', U'⌐', U'¬', U'½', U'¼', U'¡', U'«', U'»',       // A8-AF punctuation, fractions
+    U'░', U'▒', U'▓', U'│', U'┤', U'╡', U'╢', U'╖',       // B0-B7 shades, box pieces
+    U'╕', U'╣', U'║', U'╗', U'╝', U'╜', U'╛', U'┐',       // B8-BF
+    U'└', U'┴', U'┬', U'├', U'─', U'┼', U'╞', U'╟',       // C0-C7
+    U'╚', U'╔', U'╩', U'╦', U'╠', U'═', U'╬', U'╧',       // C8-CF
+    U'╨', U'╤', U'╥', U'╙', U'╘', U'╒', U'╓', U'╫',       // D0-D7
+    U'╪', U'┘', U'┌', U'█', U'▄', U'▌', U'▐', U'▀',       // D8-DF box pieces, blocks
+    U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ',       // E0-E7 Greek letters
+    U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',       // E8-EF
+    U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈',       // F0-F7 mathematical symbols
     U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',  // F8-FF, FF no-break space
 };
 
@@ -51,7 +53,9 @@ char32_t Cp437ToUnicode(uint8_t ch) {
     return UpperHalf[ch - 0x80];
 }
 
-char32_t Cp437ToUnicodeInName(uint8_t ch) { return ch < 0x80 ? ch : UpperHalf[ch - 0x80]; }
+char32_t Cp437ToUnicodeInName(uint8_t ch) {
+    return ch < 0x80 ? ch : UpperHalf[ch - 0x80];
+}
 
 bool UnicodeToCp437(char32_t cp, uint8_t* ch) {
     if (cp < 0x80) {

@@ -70,24 +70,24 @@ struct TildeKey {
     uint8_t Scan;
 };
 constexpr TildeKey TildeKeys[] = {
-    {1, scan::Home},     // Home (tmux, linux console)
-    {2, scan::Insert},   // Insert
-    {3, scan::Delete},   // Delete
-    {4, scan::End},      // End (tmux, linux console)
-    {5, scan::PgUp},     // Page Up
-    {6, scan::PgDn},     // Page Down
-    {7, scan::Home},     // Home (rxvt)
-    {8, scan::End},      // End (rxvt)
-    {11, 0x3B},          // F1 (rxvt, old xterm)
-    {12, 0x3C},          // F2
-    {13, 0x3D},          // F3
-    {14, 0x3E},          // F4
-    {15, 0x3F},          // F5
-    {17, 0x40},          // F6
-    {18, 0x41},          // F7
-    {19, 0x42},          // F8
-    {20, 0x43},          // F9
-    {21, scan::F10},     // F10
+    {1, scan::Home},    // Home (tmux, linux console)
+    {2, scan::Insert},  // Insert
+    {3, scan::Delete},  // Delete
+    {4, scan::End},     // End (tmux, linux console)
+    {5, scan::PgUp},    // Page Up
+    {6, scan::PgDn},    // Page Down
+    {7, scan::Home},    // Home (rxvt)
+    {8, scan::End},     // End (rxvt)
+    {11, 0x3B},         // F1 (rxvt, old xterm)
+    {12, 0x3C},         // F2
+    {13, 0x3D},         // F3
+    {14, 0x3E},         // F4
+    {15, 0x3F},         // F5
+    {17, 0x40},         // F6
+    {18, 0x41},         // F7
+    {19, 0x42},         // F8
+    {20, 0x43},         // F9
+    {21, scan::F10},    // F10
 };
 
 // The linux console sends F1-F5 as "ESC [ [ A" to "ESC [ [ E".
@@ -220,7 +220,7 @@ DecodeResult DecodeKey(const uint8_t* bytes, size_t length, bool final, KeyCode*
     if (b == Esc) return DecodeEscape(bytes, length, final, key, used);
     if (b == '\r' || b == '\n') return Found(Ordinary('\r'), 1, key, used);
     if (b == 0x7F) return Found(Ordinary(8), 1, key, used);  // Backspace as many terminals send it
-    if (b == 0) return Dropped(1, used);                       // Ctrl-Space: no PC key
+    if (b == 0) return Dropped(1, used);                     // Ctrl-Space: no PC key
     if (b < 0x80) return Found(Ordinary(b), 1, key, used);
     return DecodeUtf8(bytes, length, final, key, used);
 }

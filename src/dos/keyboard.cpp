@@ -4,13 +4,14 @@
 // short wait); headless, the keys come from a scripted queue that cannot hang a test: once
 // it is empty it presses Esc and Alt-X by turns, notes that it ran dry, and in the end
 // aborts the process.
+#include "dos/keyboard.h"
+
 #include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 
-#include "dos/keyboard.h"
 #include "dos/terminal.h"
 
 namespace dos {
@@ -92,7 +93,9 @@ bool TakeDecodedKey(bool settled, KeyCode* key) {
     return false;
 }
 
-bool SequenceSettled() { return NowMs() - LastInputMs >= EscapeWaitMs; }
+bool SequenceSettled() {
+    return NowMs() - LastInputMs >= EscapeWaitMs;
+}
 
 KeyCode WaitForTerminalKey() {
     KeyCode key;
@@ -105,7 +108,8 @@ KeyCode WaitForTerminalKey() {
         }
         // Part of a sequence: give the rest a moment to arrive, then decide.
         long long waited = NowMs() - LastInputMs;
-        if (waited < EscapeWaitMs && terminal::WaitForInput(static_cast<int>(EscapeWaitMs - waited)))
+        if (waited < EscapeWaitMs &&
+            terminal::WaitForInput(static_cast<int>(EscapeWaitMs - waited)))
             continue;
         ReadAvailableInput();
         if (TakeDecodedKey(SequenceSettled(), &key)) return key;
@@ -170,7 +174,9 @@ void PushKeys(std::initializer_list<KeyCode> keys) {
     for (KeyCode key : keys) PushKey(key);
 }
 
-void PushKey(KeyCode key) { Script.push_back(key); }
+void PushKey(KeyCode key) {
+    Script.push_back(key);
+}
 
 void PushText(std::string_view ordinaryChars) {
     for (char c : ordinaryChars) PushKey(Ordinary(static_cast<uint8_t>(c)));
@@ -185,7 +191,11 @@ void ClearKeys() {
     LookaheadValid = false;
 }
 
-size_t PendingKeys() { return Script.size(); }
-bool KeyQueueRanDry() { return RanDry; }
+size_t PendingKeys() {
+    return Script.size();
+}
+bool KeyQueueRanDry() {
+    return RanDry;
+}
 
 }  // namespace dos

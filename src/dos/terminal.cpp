@@ -6,6 +6,8 @@
 // what it shows). Every byte is shown as its code page 437 glyph, one column wide, never as a
 // control code; outside a UTF-8 locale box pieces come from the terminal's line-drawing set
 // and the rest from plain ASCII stand-ins. The escape sequences come from terminfo.
+#include "dos/terminal.h"
+
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -23,7 +25,6 @@
 #include <string>
 
 #include "dos/paths.h"
-#include "dos/terminal.h"
 
 // terminfo's header defines a macro for every capability name; it comes last so that none
 // of them can change the code above.
@@ -63,19 +64,19 @@ constexpr char LineDrawingFrom0xB0[] =
 
 // Plain ASCII for every byte, used outside UTF-8 where no line-drawing piece fits.
 constexpr char AsciiStandIns[] =
-    " @@v****#o#mfdd*"  // 00-0F ☺☻♥♦♣♠•◘○◙♂♀♪♫☼
-    "><|!PS_|^v><L-^v"  // 10-1F ►◄↕‼¶§▬↨↑↓→←∟↔▲▼
+    " @@v****#o#mfdd*"                   // 00-0F ☺☻♥♦♣♠•◘○◙♂♀♪♫☼
+    "><|!PS_|^v><L-^v"                   // 10-1F ►◄↕‼¶§▬↨↑↓→←∟↔▲▼
     " !\"#$%&'()*+,-./0123456789:;<=>?"  // 20-3F ASCII
     "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"  // 40-5F
     "`abcdefghijklmnopqrstuvwxyz{|}~^"   // 60-7F, 7F ⌂
-    "CueaaaaceeeiiiAA"  // 80-8F Çüéâäàåçêëèïîì ÄÅ
-    "EaAooouuyOUcLYPf"  // 90-9F ÉæÆôöòûùÿÖÜ¢£¥₧ƒ
-    "aiounNao?--24!<>"  // A0-AF áíóúñÑªº¿⌐¬½¼¡«»
-    ":##|++++++|+++++"  // B0-BF shades and box pieces
-    "++++-++++++++=++"  // C0-CF
-    "+++++++++++#####"  // D0-DF box pieces and blocks
-    "aBGpSsutFTOd8pen"  // E0-EF αßΓπΣσµτΦΘΩδ∞φε∩
-    "=+><()/~o..vn2# "; // F0-FF ≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ and the blank FFh
+    "CueaaaaceeeiiiAA"                   // 80-8F Çüéâäàåçêëèïîì ÄÅ
+    "EaAooouuyOUcLYPf"                   // 90-9F ÉæÆôöòûùÿÖÜ¢£¥₧ƒ
+    "aiounNao?--24!<>"                   // A0-AF áíóúñÑªº¿⌐¬½¼¡«»
+    ":##|++++++|+++++"                   // B0-BF shades and box pieces
+    "++++-++++++++=++"                   // C0-CF
+    "+++++++++++#####"                   // D0-DF box pieces and blocks
+    "aBGpSsutFTOd8pen"                   // E0-EF αßΓπΣσµτΦΘΩδ∞φε∩
+    "=+><()/~o..vn2# ";  // F0-FF ≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ and the blank FFh
 static_assert(sizeof AsciiStandIns == 257, "one stand-in per byte");
 
 constexpr const char* EnlargeRequest =
@@ -329,7 +330,8 @@ void SendChangedCells(const VideoMemory& cells) {
                 ++x;
                 continue;
             }
-            if (ShownValid && AtY == y && AtX >= 0 && AtX < x && CheaperToResend(cells, y, AtX, x)) {
+            if (ShownValid && AtY == y && AtX >= 0 && AtX < x &&
+                CheaperToResend(cells, y, AtX, x)) {
                 for (int k = AtX; k < x; ++k) EmitCell(k, y, cells[y][k]);
             }
             MoveTo(x, y);
@@ -419,7 +421,8 @@ void InstallHandlers() {
     sigaction(SIGWINCH, &sa, nullptr);
     sa.sa_handler = EndOnSignal;
     sa.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
+    for (int sig : {SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        sigaction(sig, &sa, nullptr);
     std::atexit(Leave);
 }
 
@@ -488,14 +491,18 @@ long long MonotonicMs() {
 
 }  // namespace
 
-int CursesColour(int dosColour) { return AnsiColour[dosColour & 0x0F]; }
+int CursesColour(int dosColour) {
+    return AnsiColour[dosColour & 0x0F];
+}
 
 char LineDrawingLetter(uint8_t ch) {
     if (ch < 0xB0 || ch > 0xDB) return 0;
     return LineDrawingFrom0xB0[ch - 0xB0];
 }
 
-char AsciiStandIn(uint8_t ch) { return AsciiStandIns[ch]; }
+char AsciiStandIn(uint8_t ch) {
+    return AsciiStandIns[ch];
+}
 
 void Reset() {
     Leave();
@@ -532,8 +539,12 @@ void Leave() {
     ForgetTerminalState();
 }
 
-bool Active() { return FullScreen; }
-uint64_t BytesWritten() { return BytesSent; }
+bool Active() {
+    return FullScreen;
+}
+uint64_t BytesWritten() {
+    return BytesSent;
+}
 
 bool WaitForInput(int timeoutMs) {
     long long deadline = timeoutMs < 0 ? 0 : MonotonicMs() + timeoutMs;

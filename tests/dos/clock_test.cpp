@@ -1,6 +1,7 @@
+#include "dos/clock.h"
+
 #include <gtest/gtest.h>
 
-#include "dos/clock.h"
 #include "dos/console.h"
 
 namespace {
@@ -21,7 +22,8 @@ TEST(HeadlessClock, MovesOnlyByTicksInFivesAndSixes) {
 
 TEST(HeadlessClock, FollowsTheBiosTickFromMidnight) {
     dos::UseHeadlessPresenter();  // the test clock starts at midnight
-    const int shown[] = {0, 5, 10, 16, 21, 27, 32, 38, 43, 49, 54, 60, 65, 71, 76, 82, 87, 93, 98, 4, 9};
+    const int shown[] = {0,  5,  10, 16, 21, 27, 32, 38, 43, 49, 54,
+                         60, 65, 71, 76, 82, 87, 93, 98, 4,  9};
     for (int expected : shown) {
         EXPECT_EQ(dos::ClockHundredths(), expected);
         dos::AdvanceTestClock(1);

@@ -1,12 +1,13 @@
+#include "dos/console.h"
+
 #include <gtest/gtest.h>
 
-#include "dos/console.h"
 #include "dos/terminal.h"
 
 namespace {
 
 class HeadlessConsole : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { dos::UseHeadlessPresenter(); }
 };
 
@@ -23,7 +24,8 @@ TEST_F(HeadlessConsole, StartsBlankWithTheCursorHome) {
 }
 
 TEST_F(HeadlessConsole, CellsReadBackAsWritten) {
-    for (int b = 0; b < 256; ++b) dos::PutCell(1 + b % 80, 1 + b / 80, b, static_cast<uint8_t>(b & 0x7F));
+    for (int b = 0; b < 256; ++b)
+        dos::PutCell(1 + b % 80, 1 + b / 80, b, static_cast<uint8_t>(b & 0x7F));
     for (int b = 0; b < 256; ++b) {
         dos::Cell cell = dos::GetCell(1 + b % 80, 1 + b / 80);
         EXPECT_EQ(cell.Char, b);
@@ -77,10 +79,10 @@ TEST_F(HeadlessConsole, AttributesKeepForegroundAndBackgroundApart) {
 TEST(TerminalPresenter, DosColoursMapToCursesColours) {
     // DOS orders the colour bits blue-green-red, curses red-green-blue.
     const int curses[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-    const char* names[16] = {"black",     "blue",       "green",        "cyan",
-                             "red",       "magenta",    "brown",        "light grey",
-                             "dark grey", "light blue", "light green",  "light cyan",
-                             "light red", "light magenta", "yellow",    "white"};
+    const char* names[16] = {"black",     "blue",          "green",       "cyan",
+                             "red",       "magenta",       "brown",       "light grey",
+                             "dark grey", "light blue",    "light green", "light cyan",
+                             "light red", "light magenta", "yellow",      "white"};
     for (int dos = 0; dos < 16; ++dos)
         EXPECT_EQ(dos::terminal::CursesColour(dos), curses[dos]) << names[dos];
 }
@@ -101,10 +103,9 @@ TEST(TerminalPresenter, BoxPiecesUseTheLineDrawingSet) {
         char Letter;
     };
     const Case cases[] = {
-        {0xC9, 'l'}, {0xBB, 'k'}, {0xC8, 'm'}, {0xBC, 'j'}, {0xCD, 'q'}, {0xBA, 'x'},
-        {0xCB, 'w'}, {0xCA, 'v'}, {0xCC, 't'}, {0xB9, 'u'}, {0xCE, 'n'}, {0xDA, 'l'},
-        {0xC4, 'q'}, {0xB3, 'x'}, {0xB1, 'a'}, {0xDB, '0'}, {'A', 0},    {0xAF, 0},
-        {0xDC, 0},
+        {0xC9, 'l'}, {0xBB, 'k'}, {0xC8, 'm'}, {0xBC, 'j'}, {0xCD, 'q'}, {0xBA, 'x'}, {0xCB, 'w'},
+        {0xCA, 'v'}, {0xCC, 't'}, {0xB9, 'u'}, {0xCE, 'n'}, {0xDA, 'l'}, {0xC4, 'q'}, {0xB3, 'x'},
+        {0xB1, 'a'}, {0xDB, '0'}, {'A', 0},    {0xAF, 0},   {0xDC, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(dos::terminal::LineDrawingLetter(c.Byte), c.Letter) << "byte " << int(c.Byte);

@@ -1,9 +1,10 @@
+#include "dos/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "dos/console.h"
-#include "dos/keyboard.h"
 
 namespace {
 
@@ -35,31 +36,76 @@ struct DecodeCase {
 
 // Complete keys as xterm, tmux and the linux console send them.
 const DecodeCase CompleteKeys[] = {
-    {"\x1b[A", Special(0x48)},   {"\x1b[B", Special(0x50)},   {"\x1b[C", Special(0x4D)},
-    {"\x1b[D", Special(0x4B)},   {"\x1bOA", Special(0x48)},   {"\x1bOB", Special(0x50)},
-    {"\x1bOC", Special(0x4D)},   {"\x1bOD", Special(0x4B)},   {"\x1b[1;5A", Special(0x48)},
-    {"\x1b[H", Special(0x47)},   {"\x1b[F", Special(0x4F)},   {"\x1bOH", Special(0x47)},
-    {"\x1bOF", Special(0x4F)},   {"\x1b[1~", Special(0x47)},  {"\x1b[4~", Special(0x4F)},
-    {"\x1b[7~", Special(0x47)},  {"\x1b[8~", Special(0x4F)},  {"\x1b[5~", Special(0x49)},
-    {"\x1b[6~", Special(0x51)},  {"\x1b[2~", Special(0x52)},  {"\x1b[3~", Special(0x53)},
-    {"\x1bOP", Special(0x3B)},   {"\x1bOQ", Special(0x3C)},   {"\x1bOR", Special(0x3D)},
-    {"\x1bOS", Special(0x3E)},   {"\x1b[11~", Special(0x3B)}, {"\x1b[14~", Special(0x3E)},
-    {"\x1b[[A", Special(0x3B)},  {"\x1b[[E", Special(0x3F)},  {"\x1b[15~", Special(0x3F)},
-    {"\x1b[17~", Special(0x40)}, {"\x1b[18~", Special(0x41)}, {"\x1b[19~", Special(0x42)},
-    {"\x1b[20~", Special(0x43)}, {"\x1b[21~", Special(0x44)}, {"\x1b[15;2~", Special(0x3F)},
+    {"\x1b[A", Special(0x48)},
+    {"\x1b[B", Special(0x50)},
+    {"\x1b[C", Special(0x4D)},
+    {"\x1b[D", Special(0x4B)},
+    {"\x1bOA", Special(0x48)},
+    {"\x1bOB", Special(0x50)},
+    {"\x1bOC", Special(0x4D)},
+    {"\x1bOD", Special(0x4B)},
+    {"\x1b[1;5A", Special(0x48)},
+    {"\x1b[H", Special(0x47)},
+    {"\x1b[F", Special(0x4F)},
+    {"\x1bOH", Special(0x47)},
+    {"\x1bOF", Special(0x4F)},
+    {"\x1b[1~", Special(0x47)},
+    {"\x1b[4~", Special(0x4F)},
+    {"\x1b[7~", Special(0x47)},
+    {"\x1b[8~", Special(0x4F)},
+    {"\x1b[5~", Special(0x49)},
+    {"\x1b[6~", Special(0x51)},
+    {"\x1b[2~", Special(0x52)},
+    {"\x1b[3~", Special(0x53)},
+    {"\x1bOP", Special(0x3B)},
+    {"\x1bOQ", Special(0x3C)},
+    {"\x1bOR", Special(0x3D)},
+    {"\x1bOS", Special(0x3E)},
+    {"\x1b[11~", Special(0x3B)},
+    {"\x1b[14~", Special(0x3E)},
+    {"\x1b[[A", Special(0x3B)},
+    {"\x1b[[E", Special(0x3F)},
+    {"\x1b[15~", Special(0x3F)},
+    {"\x1b[17~", Special(0x40)},
+    {"\x1b[18~", Special(0x41)},
+    {"\x1b[19~", Special(0x42)},
+    {"\x1b[20~", Special(0x43)},
+    {"\x1b[21~", Special(0x44)},
+    {"\x1b[15;2~", Special(0x3F)},
     {"\x1b[1;2P", Special(0x3B)},
-    {"\x1bx", Special(0x2D)},    {"\x1bX", Special(0x2D)},    {"\x1bt", Special(0x14)},
-    {"\x1bp", Special(0x19)},    {"\x1b" "d", Special(0x20)},    {"\x1bm", Special(0x32)},
-    {"\x1b" "c", Special(0x2E)},    {"\x1bq", Special(0x10)},    {"\x1bz", Special(0x2C)},
-    {"\r", Ordinary(13)},        {"\n", Ordinary(13)},        {"\t", Ordinary(9)},
-    {"\x7f", Ordinary(8)},       {"\x08", Ordinary(8)},       {"\x03", Ordinary(3)},
-    {"\x10", Ordinary(16)},      {"\x1a", Ordinary(26)},      {"a", Ordinary('a')},
-    {"~", Ordinary('~')},        {"\xc3\xa9", Ordinary(0x82)},  // é
-    {"\xe2\x95\x90", Ordinary(0xCD)},                            // ═
-    {"\xc2\xa0", Ordinary(0xFF)},                                 // no-break space
+    {"\x1bx", Special(0x2D)},
+    {"\x1bX", Special(0x2D)},
+    {"\x1bt", Special(0x14)},
+    {"\x1bp", Special(0x19)},
+    {"\x1b"
+     "d",
+     Special(0x20)},
+    {"\x1bm", Special(0x32)},
+    {"\x1b"
+     "c",
+     Special(0x2E)},
+    {"\x1bq", Special(0x10)},
+    {"\x1bz", Special(0x2C)},
+    {"\r", Ordinary(13)},
+    {"\n", Ordinary(13)},
+    {"\t", Ordinary(9)},
+    {"\x7f", Ordinary(8)},
+    {"\x08", Ordinary(8)},
+    {"\x03", Ordinary(3)},
+    {"\x10", Ordinary(16)},
+    {"\x1a", Ordinary(26)},
+    {"a", Ordinary('a')},
+    {"~", Ordinary('~')},
+    {"\xc3\xa9", Ordinary(0x82)},      // é
+    {"\xe2\x95\x90", Ordinary(0xCD)},  // ═
+    {"\xc2\xa0", Ordinary(0xFF)},      // no-break space
     // One key at a time: what follows stays for the next call.
-    {"ab", Ordinary('a'), 1},    {"\x1b[Ax", Special(0x48), 3},
-    {"\x1b\x1b", Ordinary(27), 1}, {"\x1b" "1", Ordinary(27), 1},
+    {"ab", Ordinary('a'), 1},
+    {"\x1b[Ax", Special(0x48), 3},
+    {"\x1b\x1b", Ordinary(27), 1},
+    {"\x1b"
+     "1",
+     Ordinary(27), 1},
 };
 
 TEST(DecodeKey, TerminalSequencesGivePcKeys) {
@@ -82,7 +128,7 @@ TEST(DecodeKey, PrefixesNeedMoreUntilTheWaitIsOver) {
         size_t Used;
     };
     const Case cases[] = {
-        {"\x1b", DecodeResult::Complete, Ordinary(27), 1},  // a lone Esc
+        {"\x1b", DecodeResult::Complete, Ordinary(27), 1},    // a lone Esc
         {"\x1bO", DecodeResult::Complete, Special(0x18), 2},  // Alt-O
         {"\x1b[", DecodeResult::Complete, Ordinary(27), 1},   // Esc, then '['
         {"\x1b[1", DecodeResult::NotMine, {}, 3},
@@ -147,7 +193,7 @@ TEST(AltScanCode, EveryLetterHasThePcScanCode) {
 }
 
 class ScriptedKeys : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dos::UseHeadlessPresenter();
         dos::ClearKeys();

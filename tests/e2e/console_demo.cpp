@@ -28,13 +28,15 @@ void DrawScreen() {
     Text(1, 5, upper2, 11, 4);
     for (int c = 0; c < 16; ++c) Text(1 + 2 * c, 7, "\xDB\xDB", c, 0);  // every foreground
     for (int c = 0; c < 8; ++c) Text(1 + 2 * c, 8, "  ", 0, c);         // every background
-    for (int r = 0; r < 4; ++r) Text(4, 10 + r, "FILE" + std::to_string(r) + ".MOD       1234  ", 15, 0);
+    for (int r = 0; r < 4; ++r)
+        Text(4, 10 + r, "FILE" + std::to_string(r) + ".MOD       1234  ", 15, 0);
     dos::SetCursorVisible(false);
 }
 
 void MoveBar(int* barRow) {
     auto paint = [](int row, int back) {
-        for (int x = 3; x <= 26; ++x) dos::PutCell(x, row, dos::GetCell(x, row).Char, dos::MakeAttr(15, back));
+        for (int x = 3; x <= 26; ++x)
+            dos::PutCell(x, row, dos::GetCell(x, row).Char, dos::MakeAttr(15, back));
     };
     paint(*barRow, 0);
     *barRow = *barRow == 13 ? 10 : *barRow + 1;
