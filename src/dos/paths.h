@@ -29,12 +29,15 @@ bool FullDosPath(std::string_view dosPath, std::string* full);
 
 // Resolves a DOS path to its host path. Every directory on the way must exist. The last
 // name resolves to the existing host entry it names (by DOS name or alias, ignoring case);
-// when none exists it becomes the host name for a new entry of that DOS name (CP437 bytes
-// as UTF-8). *exists tells which. Returns a DOS error number, 0 on success.
+// when none exists it becomes the host name for a new entry of that DOS name (cut to 8.3 as
+// DOS cuts names, CP437 bytes as UTF-8). *exists tells which. Returns a DOS error number,
+// 0 on success: 3 for a missing drive or directory, 2 for a last name DOS cannot hold.
+// '/' separates names as '\' does.
 int ResolveHostPath(std::string_view dosPath, std::string* host, bool* exists = nullptr);
 
-// Host path to DOS path on the drive whose root holds it (the longest root); false when no
-// mapped drive holds it.
+// Host path to DOS path on the drive whose root holds it (the longest root), each name as
+// its DOS name or alias; false when no mapped drive holds it or a name on the way does not
+// exist.
 bool HostToDosPath(std::string_view hostPath, std::string* dosPath);
 
 // True when name is a valid 8.3 DOS name in the shell's character set (ignoring case):
