@@ -61,7 +61,7 @@ void ClockIdle() {
     int64_t nextNs = timerCycles / TimerHz * 1000000000 +
                      (timerCycles % TimerHz * 1000000000 + TimerHz - 1) / TimerHz;
     int64_t waitMs = (nextNs - now + 999999) / 1000000;
-    terminal::WaitForInput(static_cast<int>(waitMs < 1 ? 1 : waitMs));
+    terminal::WaitForNewInput(static_cast<int>(waitMs < 1 ? 1 : waitMs));
 }
 
 void AdvanceTestClock(int ticks) {

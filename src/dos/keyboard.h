@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace dos {
@@ -22,8 +23,12 @@ struct KeyCode {
     bool operator==(const KeyCode& other) const = default;
 };
 
-constexpr KeyCode Ordinary(uint8_t ch) { return KeyCode{'n', ch}; }
-constexpr KeyCode Special(uint8_t scan) { return KeyCode{'s', scan}; }
+constexpr KeyCode Ordinary(uint8_t ch) {
+    return KeyCode{'n', ch};
+}
+constexpr KeyCode Special(uint8_t scan) {
+    return KeyCode{'s', scan};
+}
 
 // Scan codes of the special keys the shell knows.
 namespace scan {

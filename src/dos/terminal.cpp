@@ -210,10 +210,11 @@ void ForgetTerminalState() {
 }
 
 void AttributesOff() {
+    if (LineDrawingOn) Emit(Caps.Rmacs);
+    LineDrawingOn = false;
     Emit(Caps.Sgr0);
     CurFore = CurBack = -1;
     CurBold = 0;
-    LineDrawingOn = false;  // sgr0 also leaves the line-drawing set on most terminals
 }
 
 void SetAttribute(uint8_t attr) {
@@ -352,7 +353,6 @@ void ShowCursor(int cursorX, int cursorY, bool visible) {
 }
 
 void ClearTerminal() {
-    if (LineDrawingOn) Emit(Caps.Rmacs);
     AttributesOff();
     Emit(Caps.Clear);
     AtX = AtY = 0;
@@ -363,6 +363,7 @@ void ClearTerminal() {
 
 void PrepareLeaveBytes() {
     std::string s;
+    if (Caps.Rmacs) s += Caps.Rmacs;
     if (Caps.Sgr0) s += Caps.Sgr0;
     if (Caps.Cnorm) s += Caps.Cnorm;
     if (Caps.Rmcup) s += Caps.Rmcup;
@@ -489,6 +490,26 @@ long long MonotonicMs() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// Waits for the time (-1: no limit) or, when watchInput, for keyboard bytes; shows a resize
+// of the terminal at once and goes on waiting. True when keyboard bytes are waiting.
+bool Wait(int timeoutMs, bool watchInput) {
+    long long deadline = MonotonicMs() + timeoutMs;
+    for (;;) {
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            long long left = deadline - MonotonicMs();
+            wait = left > 0 ? static_cast<int>(left) : 0;
+        }
+        pollfd fds[2] = {{watchInput ? STDIN_FILENO : -1, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+        int n = poll(fds, 2, wait);
+        if (n > 0 && fds[1].revents != 0) DrainWakePipe();
+        if (ResizeSeen && FullScreen) dos::Present();
+        if (n < 0 && errno != EINTR) return false;
+        if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return true;
+        if (wait == 0) return false;
+    }
+}
+
 }  // namespace
 
 int CursesColour(int dosColour) {
@@ -547,22 +568,14 @@ uint64_t BytesWritten() {
 }
 
 bool WaitForInput(int timeoutMs) {
-    long long deadline = timeoutMs < 0 ? 0 : MonotonicMs() + timeoutMs;
-    for (;;) {
-        int wait = -1;
-        if (timeoutMs >= 0) {
-            long long left = deadline - MonotonicMs();
-            wait = left > 0 ? static_cast<int>(left) : 0;
-        }
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
-        int n = poll(fds, WakePipe[0] >= 0 ? 2 : 1, wait);
-        if (n > 0 && fds[1].revents != 0) DrainWakePipe();
-        if (ResizeSeen && FullScreen) dos::Present();
-        if (n < 0 && errno != EINTR) return false;
-        if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return true;
-        if (n == 0 && wait == 0) return false;
-        if (n == 0 && timeoutMs >= 0 && MonotonicMs() >= deadline) return false;
-    }
+    return Wait(timeoutMs, true);
+}
+
+void WaitForNewInput(int timeoutMs) {
+    // Bytes nobody has read yet would end every wait at once and turn a caller's idle loop
+    // into a busy one: then only the time counts.
+    pollfd fd = {STDIN_FILENO, POLLIN, 0};
+    Wait(timeoutMs, poll(&fd, 1, 0) <= 0);
 }
 
 size_t ReadInput(uint8_t* buffer, size_t capacity) {

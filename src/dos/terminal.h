@@ -35,6 +35,8 @@ char AsciiStandIn(uint8_t ch);
 // Waits until the keyboard has bytes to read or timeoutMs passes (-1: no limit). A resize
 // of the terminal is shown at once and waiting goes on. True when input is waiting.
 bool WaitForInput(int timeoutMs);
+// The same for the clock's idle wait, which only new keyboard bytes cut short.
+void WaitForNewInput(int timeoutMs);
 // Reads what the keyboard has sent, without waiting. Returns the number of bytes.
 size_t ReadInput(uint8_t* buffer, size_t capacity);
 
