@@ -79,7 +79,6 @@ bool CursorVisible() {
 }
 
 void UseTerminalPresenter() {
-    terminal::Leave();
     Headless = false;
     terminal::Reset();
     ResetVideo();
