@@ -8,57 +8,19 @@
 # Usage: test_batch.sh BUILD_DIR
 set -euo pipefail
 
-build=$(cd "${1:?usage: test_batch.sh BUILD_DIR}" && pwd)
-[ -x "$build/quorvel" ] || { echo "FAIL: $build/quorvel is missing"; exit 1; }
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_begin "$@"
 
-work=$(mktemp -d /tmp/qb.XXXXXX)
-socket="quorvel-e2e-batch-$$"
-cleanup() {
-    tmux -L "$socket" kill-server 2>/dev/null || true
-    chmod -R u+w "$work" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-screen() { tmux -L "$socket" capture-pane -p -t quorvel; }
-fail() {
-    echo "FAIL: $*"
-    echo "--- screen:"
-    screen 2>/dev/null || true
-    exit 1
-}
-# Polls (at most about ten seconds) until the command succeeds.
-wait_for() {
-    local what=$1
-    shift
-    for _ in $(seq 1 200); do
-        if "$@"; then return 0; fi
-        sleep 0.05
-    done
-    fail "timed out waiting for $what"
-}
-screen_has() { screen | grep -qF -- "$1"; }
-screen_lacks() { ! screen_has "$1"; }
-screen_is() { [ "$(screen)" = "$1" ]; }
-tag_marks() { [ "$(screen | grep -o '►' | wc -l)" -eq "$1" ]; }
-keys() { tmux -L "$socket" send-keys -t quorvel "$@"; }
-type_text() { tmux -L "$socket" send-keys -t quorvel -l "$1"; }
 same_file() { cmp -s "$1" "$2" || fail "$2 is not a copy of $1"; }
 
-# The shell reads QUORVEL.CFG beside its own executable, so it runs from a copy.
-mkdir -p "$work/bin" "$work/d" "$work/e/OUT" "$work/e/DST"
-cp "$build/quorvel" "$work/bin/quorvel"
+copy_shell "$work/bin"
+mkdir -p "$work/d" "$work/e/OUT" "$work/e/DST"
 printf '/bin/true\r\n' >"$work/bin/QUORVEL.CFG"
 for f in A B C D E; do printf 'file %s\n' "$f" >"$work/d/$f.TXT"; done
 chmod a-w "$work/d/E.TXT"
 printf 'old B\n' >"$work/e/OUT/B.TXT"
 
-tmux -L "$socket" -f /dev/null new-session -d -s quorvel -x 80 -y 25 \
-    "env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-     QUORVEL_DRIVE_D='$work/d' QUORVEL_DRIVE_E='$work/e' \
-     '$work/bin/quorvel' 'D:\\'; echo \"EXIT=\$?\" >'$work/exit'; sleep 30"
-wait_for "the main screen" screen_has "Quorvel v1.3"
+start_shell QUORVEL_DRIVE_D="$work/d" QUORVEL_DRIVE_E="$work/e"
 wait_for "the files in the panel" screen_has "E.TXT"
 
 # H opens the help screen; 'd' closes it and deletes nothing.
@@ -126,6 +88,5 @@ wait_for "E.TXT gone from the panel" screen_lacks "E.TXT"
 screen_has 'D:\*.*' || fail "the path line is gone"
 
 keys M-x
-wait_for "the exit" test -s "$work/exit"
-[ "$(cat "$work/exit")" = "EXIT=0" ] || fail "exit status: $(cat "$work/exit")"
+expect_exit 0
 echo "PASS: Alt-C (one N at the overwrite question), Alt-M, Alt-D and H on screen and on disk"

@@ -7,42 +7,9 @@
 # Usage: test_fileops.sh BUILD_DIR
 set -euo pipefail
 
-build=$(cd "${1:?usage: test_fileops.sh BUILD_DIR}" && pwd)
-[ -x "$build/quorvel" ] || { echo "FAIL: $build/quorvel is missing"; exit 1; }
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_begin "$@"
 
-work=$(mktemp -d /tmp/qf.XXXXXX)
-socket="quorvel-e2e-fileops-$$"
-cleanup() {
-    tmux -L "$socket" kill-server 2>/dev/null || true
-    chmod -R u+w "$work" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-screen() { tmux -L "$socket" capture-pane -p -t quorvel; }
-fail() {
-    echo "FAIL: $*"
-    echo "--- screen:"
-    screen 2>/dev/null || true
-    exit 1
-}
-# Polls (at most about ten seconds) until the command succeeds.
-wait_for() {
-    local what=$1
-    shift
-    for _ in $(seq 1 200); do
-        if "$@"; then return 0; fi
-        sleep 0.05
-    done
-    fail "timed out waiting for $what"
-}
-screen_has() { screen | grep -qF -- "$1"; }
-screen_lacks() { ! screen_has "$1"; }
-# The screen with its colours: a bar move changes only colours.
-colours() { tmux -L "$socket" capture-pane -p -e -t quorvel; }
-colours_changed_from() { [ "$(colours)" != "$1" ]; }
-colours_are() { [ "$(colours)" = "$1" ]; }
 # Each command waits for the one before to show: the shell throws away a key typed while a
 # command runs.
 move_bar() {
@@ -51,26 +18,19 @@ move_bar() {
     keys "$@"
     wait_for "the bar to move ($*)" colours_changed_from "$before"
 }
-keys() { tmux -L "$socket" send-keys -t quorvel "$@"; }
-type_text() { tmux -L "$socket" send-keys -t quorvel -l "$1"; }
 # The write permission bits, as the shell's read-only flag maps them (root writes anyway).
 writable() { [ "$(stat -c %A "$1" | cut -c3)" = w ]; }
 
-# The shell reads QUORVEL.CFG beside its own executable, so it runs from a copy. E: is
-# small: 4096 bytes free.
-mkdir -p "$work/bin" "$work/d/SUB" "$work/e/OUT"
-cp "$build/quorvel" "$work/bin/quorvel"
+# E: is small: 4096 bytes free.
+copy_shell "$work/bin"
+mkdir -p "$work/d/SUB" "$work/e/OUT"
 printf '/bin/true\r\n' >"$work/bin/QUORVEL.CFG"
 printf 'file A\n' >"$work/d/A.TXT"
 printf 'file B\n' >"$work/d/B.TXT"
 chmod a-w "$work/d/B.TXT"
 head -c 5000 /dev/zero >"$work/d/BIG.BIN"
 
-tmux -L "$socket" -f /dev/null new-session -d -s quorvel -x 80 -y 25 \
-    "env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-     QUORVEL_DRIVE_D='$work/d' QUORVEL_DRIVE_E='$work/e' QUORVEL_FREE_E=4096 \
-     '$work/bin/quorvel' 'D:\\'; echo \"EXIT=\$?\" >'$work/exit'; sleep 30"
-wait_for "the main screen" screen_has "Quorvel v1.3"
+start_shell QUORVEL_DRIVE_D="$work/d" QUORVEL_DRIVE_E="$work/e" QUORVEL_FREE_E=4096
 wait_for "the files in the panel" screen_has "BIG.BIN"
 
 # The panel holds SUB, A.TXT, B.TXT and BIG.BIN; the bar starts on SUB.
@@ -138,6 +98,5 @@ screen_has "SONG.TXT" || fail "SONG.TXT is not in the panel"
 screen_has 'D:\*.*' || fail "the path line is gone"
 
 keys M-x
-wait_for "the exit" test -s "$work/exit"
-[ "$(cat "$work/exit")" = "EXIT=0" ] || fail "exit status: $(cat "$work/exit")"
+expect_exit 0
 echo "PASS: C (and its space notice), M across drives, D and R on screen and on disk"

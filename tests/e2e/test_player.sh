@@ -7,11 +7,9 @@
 # Usage: test_player.sh BUILD_DIR
 set -euo pipefail
 
-build=$(cd "${1:?usage: test_player.sh BUILD_DIR}" && pwd)
-for program in quorvel quorvel-play quorvel-makemod; do
-    [ -x "$build/$program" ] || { echo "FAIL: $build/$program is missing"; exit 1; }
-done
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_begin "$@" quorvel-play quorvel-makemod
+
 # QUORVEL_E2E_PLAYER=sox picks sox even where xmp is installed.
 if [ "${QUORVEL_E2E_PLAYER:-xmp}" = xmp ] && command -v xmp >/dev/null; then
     player=xmp
@@ -22,44 +20,16 @@ else
     exit 0
 fi
 
-# A short directory: the configuration line holds two paths in it and may not pass 75
-# characters, whatever the build directory's path is.
-work=$(mktemp -d /tmp/qp.XXXXXX)
-socket="quorvel-e2e-player-$$"
-cleanup() {
-    tmux -L "$socket" kill-server 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    echo "--- screen:"
-    tmux -L "$socket" capture-pane -p -t quorvel 2>/dev/null || true
+# A failure also shows what the player was given.
+fail_details() {
     echo "--- player log:"
     cat "$work/log" 2>/dev/null || true
-    exit 1
 }
-
-# Polls (at most about ten seconds) until the command succeeds.
-wait_for() {
-    local what=$1
-    shift
-    for _ in $(seq 1 200); do
-        if "$@"; then return 0; fi
-        sleep 0.05
-    done
-    fail "timed out waiting for $what"
-}
-screen_has() { tmux -L "$socket" capture-pane -p -t quorvel | grep -qF -- "$1"; }
 # Lines of the player log that are exactly $1 (0 while there is no log).
 log_count() { if [ -f "$work/log" ]; then grep -c "^$1\$" "$work/log" || true; else echo 0; fi; }
-keys() { tmux -L "$socket" send-keys -t quorvel "$@"; }
 
-# The shell reads QUORVEL.CFG and writes its list file beside its own executable, so it runs
-# from a copy in the work directory.
-mkdir -p "$work/bin" "$work/drive"
-cp "$build/quorvel" "$work/bin/quorvel"
+copy_shell "$work/bin"
+mkdir -p "$work/drive"
 ln -s "$build/quorvel-play" "$work/qp"
 
 # Three files, one of them with a host name that is no DOS name (blank, quote, dollar): the
@@ -91,10 +61,7 @@ EOF
 chmod +x "$work/log-player"
 printf '%s %s\r\n' "$work/qp" "$work/log-player" >"$work/bin/QUORVEL.CFG"
 
-tmux -L "$socket" -f /dev/null new-session -d -s quorvel -x 80 -y 25 \
-    "env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 QUORVEL_DRIVE_D='$work/drive' \
-     '$work/bin/quorvel' 'D:\\'; echo \"EXIT=\$?\" >'$work/exit'; sleep 30"
-wait_for "the main screen" screen_has "Quorvel v1.3"
+start_shell QUORVEL_DRIVE_D="$work/drive"
 wait_for "the first file in the panel" screen_has "A.$ext"
 
 # The arguments of run n, one per line.
@@ -106,29 +73,25 @@ expect_run() {
     expected=$(printf '%s\n' "$@")
     [ "$(run_args "$n")" = "$expected" ] || fail "run $n got [$(run_args "$n")], expected [$expected]"
 }
-# The screen with its colours, so the bar counts too.
-capture() { tmux -L "$socket" capture-pane -e -p -t quorvel; }
-screen_is_frame() { [ "$(capture)" = "$frame" ]; }
 ends_logged() { [ "$(log_count END)" -ge "$1" ]; }
-frame=$(capture)
+frame=$(colours)
 
 # P on the highlighted first file.
 keys p
 wait_for "the run of P" ends_logged 1
 expect_run 1 "$file_a"
-wait_for "the screen after P" screen_is_frame
+wait_for "the screen after P" colours_are "$frame"
 
 # Alt-T tags every file (a mark before each name); Alt-P plays them in one run through the
 # list file beside the executable.
-tag_marks() { [ "$(tmux -L "$socket" capture-pane -p -t quorvel | grep -o '►' | wc -l)" -eq 3 ]; }
 list_files() { find "$work/bin" -name '*.lst' | wc -l; }
 keys M-t
-wait_for "the tag marks" tag_marks
-frame=$(capture)
+wait_for "the tag marks" tag_marks 3
+frame=$(colours)
 keys M-p
 wait_for "the run of Alt-P" ends_logged 2
 expect_run 2 "$file_a" "$file_b" "$file_c"
-wait_for "the screen after Alt-P" screen_is_frame
+wait_for "the screen after Alt-P" colours_are "$frame"
 [ "$(list_files)" -eq 1 ] || fail "no list file beside the executable after Alt-P"
 
 # Ctrl-P plays them one run each, round and round: Esc, sent once the ring has come back
@@ -138,7 +101,7 @@ wait_for "the first run of Ctrl-P" ends_logged 3
 wait_for "the pause" screen_has "Pausing momentarily...  If you wish to stop playing files, hit ESC now."
 wait_for "the ring's second round" ends_logged 6
 keys Escape
-wait_for "the screen after Ctrl-P" screen_is_frame
+wait_for "the screen after Ctrl-P" colours_are "$frame"
 ring_runs=$(($(log_count RUN) - 2))
 ring_files=("$file_a" "$file_b" "$file_c")
 for ((i = 0; i < ring_runs; i++)); do expect_run $((i + 3)) "${ring_files[i % 3]}"; done
@@ -148,8 +111,7 @@ loaded=$(grep -c "$loaded_marker" "$work/player-output" || true)
 # The ring stopped: no run starts after the screen came back.
 runs_before=$(log_count RUN)
 keys M-x
-wait_for "the exit" test -s "$work/exit"
-[ "$(cat "$work/exit")" = "EXIT=0" ] || fail "exit status: $(cat "$work/exit")"
+expect_exit 0
 [ "$(log_count RUN)" -eq "$runs_before" ] || fail "a run started after Esc"
 [ "$(list_files)" -eq 0 ] || fail "the list file is still there after the exit"
 echo "PASS: P, Alt-P and Ctrl-P handed $player exactly the shell's files ($ring_runs ring runs)"

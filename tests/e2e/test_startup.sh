@@ -6,66 +6,15 @@
 # Usage: test_startup.sh BUILD_DIR
 set -euo pipefail
 
-build=$(cd "${1:?usage: test_startup.sh BUILD_DIR}" && pwd)
-[ -x "$build/quorvel" ] || { echo "FAIL: $build/quorvel is missing"; exit 1; }
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_begin "$@"
 
-work=$(mktemp -d /tmp/qs.XXXXXX)
-socket="quorvel-e2e-startup-$$"
-cleanup() {
-    tmux -L "$socket" kill-server 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# Every run in the terminal has drive D:.
+drive_d="QUORVEL_DRIVE_D=$work/d"
 
-session=none
-screen() { tmux -L "$socket" capture-pane -p -t "$session"; }
-fail() {
-    echo "FAIL: $*"
-    echo "--- screen:"
-    screen 2>/dev/null || true
-    exit 1
-}
-# Polls (at most about ten seconds) until the command succeeds.
-wait_for() {
-    local what=$1
-    shift
-    for _ in $(seq 1 200); do
-        if "$@"; then return 0; fi
-        sleep 0.05
-    done
-    fail "timed out waiting for $what"
-}
-screen_has() { screen | grep -qF -- "$1"; }
-screen_lacks() { ! screen_has "$1"; }
-row() { screen | sed -n "$1p"; }
-row_is() { [ "$(row "$1")" = "$2" ]; }
-keys() { tmux -L "$socket" send-keys -t "$session" "$@"; }
-# Runs the program with these arguments in a new tmux session of its own, between two
-# marker lines; its exit code goes to $work/exit.
-runs=0
-run_in_terminal() {
-    runs=$((runs + 1))
-    session="run$runs"
-    rm -f "$work/exit"
-    {
-        echo 'echo before-the-shell'
-        printf '%q ' "$@"
-        echo
-        echo "echo \"EXIT=\$?\" >'$work/exit'"
-        echo 'echo after-the-shell'
-        echo 'sleep 30'
-    } >"$work/run$runs.sh"
-    tmux -L "$socket" -f /dev/null new-session -d -s "$session" -x 80 -y 25 \
-        "env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 QUORVEL_DRIVE_D='$work/d' \
-         bash '$work/run$runs.sh'"
-}
-exit_code_is() { [ -f "$work/exit" ] && [ "$(cat "$work/exit")" = "EXIT=$1" ]; }
-
-# The shell reads QUORVEL.CFG beside its own executable, so it runs from a copy.
-mkdir -p "$work/bin" "$work/bare" "$work/d/MUSIC"
-cp "$build/quorvel" "$work/bin/quorvel"
-cp "$build/quorvel" "$work/bare/quorvel"
+copy_shell "$work/bin"
+copy_shell "$work/bare"
+mkdir -p "$work/d/MUSIC"
 printf '; players\r\n/bin/true --quiet\r\n' >"$work/bin/QUORVEL.CFG"
 printf 'x' >"$work/d/SONG.MOD"
 
@@ -91,24 +40,23 @@ set -e
 [ "$out" = "$usage" ] || fail "/? printed: $out"
 
 # /? in a terminal: plain lines under the prompt, no full screen.
-run_in_terminal "$work/bin/quorvel" "/?"
-wait_for "the end of /?" exit_code_is 0
+run_in_terminal "$drive_d" "$work/bin/quorvel" "/?"
+expect_exit 0 "the end of /?"
 wait_for "the line after" screen_has "after-the-shell"
 row_is 1 "before-the-shell" || fail "the usage text did not follow the earlier output"
 row_is 3 "Quorvel v1.3" || fail "row 3 is not the version line"
 screen_has "/NE = do not allow EMS usage." || fail "the usage text is incomplete"
 
 # No configuration file: the message names the expected file, exit code 0.
-run_in_terminal "$work/bare/quorvel"
-wait_for "the end of the start without a configuration file" exit_code_is 0
+run_in_terminal "$drive_d" "$work/bare/quorvel"
+expect_exit 0 "the end of the start without a configuration file"
 wait_for "the line after" screen_has "after-the-shell"
 screen_has "You need the configuration file 'QUORVEL.CFG' in the QUORVEL.EXE directory." ||
     fail "the missing-configuration message is missing"
 screen_has "QUORVEL.CFG)" || fail "the expected path is not shown"
 
 # A real start on D:\: the main screen.
-run_in_terminal "$work/bin/quorvel" 'D:\'
-wait_for "the main screen" screen_has "Quorvel v1.3"
+start_shell "$drive_d"
 wait_for "the files in the panel" screen_has "SONG.MOD"
 row_is 1 "╔══════════════════════════╦═══════════════════════╦═══════════════════════════╗" ||
     fail "row 1 is not the top frame"
@@ -129,7 +77,7 @@ row_is 25 "╚══════════════════════
 
 # Alt-X: the terminal as it was, exit code 0.
 keys M-x
-wait_for "the exit" exit_code_is 0
+expect_exit 0
 wait_for "the line after" screen_has "after-the-shell"
 row_is 1 "before-the-shell" || fail "the terminal was not given back as it was"
 screen_lacks "Quorvel v1.3" || fail "the shell's screen stayed on the terminal"

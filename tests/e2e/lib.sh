@@ -1,0 +1,109 @@
+# What the end-to-end scripts share, sourced right after `set -euo pipefail`: the checks on
+# the build, a work directory and a tmux server of the script's own (both removed on exit),
+# the runs of the built shell in an 80 x 25 UTF-8 terminal, and the helpers that read the
+# screen and type keys. The scripts poll with a bounded timeout; nothing sleeps a fixed time.
+
+# e2e_begin BUILD_DIR [PROGRAM...]: sets build, work and socket. The build must hold quorvel
+# and the programs named; without tmux the script is skipped. The work directory's path is
+# kept short: a configuration line may hold paths in it and may not pass 75 characters.
+e2e_begin() {
+    local script program
+    script=$(basename "$0" .sh)
+    build=$(cd "${1:?usage: $script.sh BUILD_DIR}" && pwd)
+    shift
+    for program in quorvel "$@"; do
+        [ -x "$build/$program" ] || { echo "FAIL: $build/$program is missing"; exit 1; }
+    done
+    command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
+    work=$(mktemp -d /tmp/qe.XXXXXX)
+    socket="quorvel-e2e-${script#test_}-$$"
+    trap e2e_cleanup EXIT
+}
+
+# Read-only files the scripts made, or the shell moved, must not keep rm from the work
+# directory.
+e2e_cleanup() {
+    tmux -L "$socket" kill-server 2>/dev/null || true
+    chmod -R u+w "$work" 2>/dev/null || true
+    rm -rf "$work"
+}
+
+session=none
+screen() { tmux -L "$socket" capture-pane -p -t "$session"; }
+# The screen with its colours: a bar move changes only colours.
+colours() { tmux -L "$socket" capture-pane -p -e -t "$session"; }
+
+# What a script adds to the report of a failure, after the screen.
+fail_details() { :; }
+fail() {
+    echo "FAIL: $*"
+    echo "--- screen:"
+    screen 2>/dev/null || true
+    fail_details
+    exit 1
+}
+
+# Polls (at most about ten seconds) until the command succeeds.
+wait_for() {
+    local what=$1
+    shift
+    for _ in $(seq 1 200); do
+        if "$@"; then return 0; fi
+        sleep 0.05
+    done
+    fail "timed out waiting for $what"
+}
+
+screen_has() { screen | grep -qF -- "$1"; }
+screen_lacks() { ! screen_has "$1"; }
+screen_is() { [ "$(screen)" = "$1" ]; }
+colours_are() { [ "$(colours)" = "$1" ]; }
+colours_changed_from() { [ "$(colours)" != "$1" ]; }
+row() { screen | sed -n "$1p"; }
+row_is() { [ "$(row "$1")" = "$2" ]; }
+# The tag marks in the panel number exactly $1.
+tag_marks() { [ "$(screen | grep -o '►' | wc -l)" -eq "$1" ]; }
+
+keys() { tmux -L "$socket" send-keys -t "$session" "$@"; }
+type_text() { tmux -L "$socket" send-keys -t "$session" -l "$1"; }
+
+# The shell reads QUORVEL.CFG (and writes its list file) beside its own executable, so it
+# runs from a copy in directory $1 of the work directory.
+copy_shell() {
+    mkdir -p "$1"
+    cp "$build/quorvel" "$1/quorvel"
+}
+
+# run_in_terminal [NAME=VALUE...] PROGRAM [ARG...]: runs the program with these variables
+# in a new tmux session of its own, between the marker lines "before-the-shell" and
+# "after-the-shell"; its exit code goes to $work/exit as EXIT=n.
+runs=0
+run_in_terminal() {
+    runs=$((runs + 1))
+    session="run$runs"
+    rm -f "$work/exit"
+    {
+        echo 'echo before-the-shell'
+        printf 'env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 '
+        printf '%q ' "$@"
+        echo
+        printf 'echo "EXIT=$?" >%q\n' "$work/exit"
+        echo 'echo after-the-shell'
+        echo 'sleep 30'
+    } >"$work/run$runs.sh"
+    tmux -L "$socket" -f /dev/null new-session -d -s "$session" -x 80 -y 25 \
+        "bash '$work/run$runs.sh'"
+}
+
+# start_shell [NAME=VALUE...]: the copy in $work/bin started on D:\ with these variables,
+# up to its main screen.
+start_shell() {
+    run_in_terminal "$@" "$work/bin/quorvel" 'D:\'
+    wait_for "the main screen" screen_has "Quorvel v1.3"
+}
+
+# expect_exit CODE [WHAT]: waits for the end of the run and checks its exit code.
+expect_exit() {
+    wait_for "${2:-the exit}" test -s "$work/exit"
+    [ "$(cat "$work/exit")" = "EXIT=$1" ] || fail "exit status: $(cat "$work/exit")"
+}
