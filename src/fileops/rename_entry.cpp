@@ -62,11 +62,25 @@ bool NameTaken() {
     return FileExists(path) || DirExists(path + '\\');
 }
 
+// A new name the mask does not list takes the file out of the panel: its tag then no longer
+// counts, and when it was the last entry the bar steps back onto the new last one.
+void PlaceBarAfterRename() {
+    if (CursorIndex >= 1 && CursorIndex <= EntryCount) {
+        HighlightBar();
+    } else if (CursorIndex == EntryCount + 1 && EntryCount > 0) {
+        MoveBar('-');
+    } else {
+        RereadWithBarOnFirst();
+        CollectTagged(false);
+    }
+}
+
 void RedrawPanelAfterRename() {
     ClearPanel();
     CollectTagged(false);
     DrawPage(true);
-    HighlightBar();
+    CollectTagged(false);
+    PlaceBarAfterRename();
     DiscardRegion(DialogBuffer);
 }
 

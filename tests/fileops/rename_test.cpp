@@ -91,6 +91,27 @@ TEST_F(RenameTest, TaggedFileStaysTaggedUnderItsNewName) {
     EXPECT_TRUE(BarShown());
 }
 
+// A new name the mask does not list takes the file out of the panel: the bar then marks
+// the new last entry, or no entry at all, never an empty slot.
+TEST_F(RenameTest, FileRenamedOutOfTheMaskLeavesTheBarOnAnEntry) {
+    WriteConfig("C:\\PLAYER\\PLAY.EXE\r\nDEFAULT_FILE_MASK=*.MOD\r\n");
+    StartWith({{"d/A.MOD", 1}, {"d/B.MOD", 2}}, "B.MOD");
+    Type(" ");  // tags B.MOD; the bar stays on the last entry
+    Type("rb.txt\r");
+    EXPECT_TRUE(HostExists("d/B.TXT"));
+    ASSERT_EQ(EntryCount, 1);
+    EXPECT_EQ(TagCount, 0) << "a tag counts only on a listed file";
+    EXPECT_EQ(CursorIndex, 1);
+    EXPECT_EQ(Inside(BarY, BarX - 2, BarX + 11), "A.MOD");
+    EXPECT_TRUE(BarShown());
+
+    Type("ra.txt\r");
+    EXPECT_TRUE(HostExists("d/A.TXT"));
+    EXPECT_EQ(EntryCount, 0);
+    EXPECT_EQ(CursorIndex, 0);
+    for (int x = 3; x <= 78; ++x) ASSERT_EQ(BackAt(x, PanelTopRow + 1), 0) << x;
+}
+
 TEST_F(RenameTest, LongHostNameIsRenamedThroughItsAlias) {
     MakeTree({{"d/A long song name.mod", 30}});
     StartIn("d");
