@@ -64,12 +64,13 @@ uint32_t SearchRec::Size() const {
 
 bool SearchRec::AttrEquals(uint8_t attr) const {
     if (attr_ < 0 && listing_ && current_ >= 0) {
-        // The bits the host's listing already tells: directory, archive (regular files) and
-        // hidden; only read-only needs the host for a file, and a link needs it for all.
+        // The bits the host's listing already tells: directory, archive (regular files),
+        // hidden, and system and volume label, which no host entry carries; only read-only
+        // needs the host for a file, and a link needs it for all.
         const ListEntry& entry = listing_->Entries[static_cast<size_t>(current_)];
         uint8_t type = entry.HostType();
         uint8_t hidden = entry.Hidden() ? AttrHidden : 0;
-        uint8_t known = AttrDirectory | AttrArchive | AttrHidden | AttrSystem;
+        uint8_t known = AttrDirectory | AttrArchive | AttrHidden | AttrSystem | AttrVolume;
         uint8_t bits = type == DT_REG ? AttrArchive | hidden : hidden;
         if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN && (attr & known) != bits)
             return false;

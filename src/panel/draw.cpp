@@ -26,7 +26,9 @@ void DrawFrames() {
 
 const DirEntry& EntryOrEmpty(int index) {
     static const DirEntry empty;
-    return (index >= 1 && index <= EntryCount && index <= MaxEntries) ? EntryTable[index] : empty;
+    if (index < 1 || index > EntryCount || index > MaxEntries) return empty;
+    FillSizeText(static_cast<int16_t>(index));
+    return EntryTable[index];
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ constexpr int ColumnRows = 14;
 struct DirEntry {
     ShortString<12> Name;    // 8.3 name as the search returns it, ".." for the parent
     char Kind = ' ';         // 'P' parent, 'D' subdirectory, 'N' file, ' ' empty slot
-    ShortString<8> SizeText;  // files only: size as decimal text
+    ShortString<8> SizeText;  // files only: size as decimal text (made when first drawn)
     uint8_t Tagged = 0;      // 1 when the file is tagged
 };
 
@@ -50,6 +50,7 @@ void ReadDirectory();
 void SortEntries(int16_t lo, int16_t hi);
 void SwapEntries(int16_t a, int16_t b);
 ShortString<8> SizeToText(uint64_t size);  // digits up to 99999999, then scaled (120563K)
+void FillSizeText(int16_t index);  // a file entry's size text, asked of the host on first use
 
 // Drawing.
 void ClearPanel();

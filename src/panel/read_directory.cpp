@@ -2,6 +2,7 @@
 // subdirectories, then the sorted files that match the mask, with tags put back by name.
 #include <cstdio>
 
+#include "dos/files.h"
 #include "dos/find.h"
 #include "panel/panel.h"
 #include "panel/panel_text.h"
@@ -24,9 +25,33 @@ bool IsDotEntry(const std::string& name) {
     return name == "." || name == "..";
 }
 
-bool IsInTagMemory(const ShortString<12>& name) {
-    for (int k = 1; k <= MaxEntries; ++k)
-        if (TagMemory[k] == name) return true;
+// The names of all 1400 tag memory slots, hashed once per read so that each file is
+// looked up in a few compares rather than 1400. Slot numbers, 0 for an empty bucket.
+struct TagIndex {
+    static constexpr int Buckets = 2048;  // a power of two above 1400
+    int16_t Slot[Buckets];
+};
+
+uint32_t NameHash(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
+}
+
+void BuildTagIndex(TagIndex& index) {
+    for (int16_t& slot : index.Slot) slot = 0;
+    for (int16_t k = 1; k <= MaxEntries; ++k) {
+        if (TagMemory[k].Empty()) continue;
+        uint32_t b = NameHash(TagMemory[k]) & (TagIndex::Buckets - 1);
+        while (index.Slot[b] != 0) b = (b + 1) & (TagIndex::Buckets - 1);
+        index.Slot[b] = k;
+    }
+}
+
+bool IsInTagMemory(const TagIndex& index, const ShortString<12>& name) {
+    for (uint32_t b = NameHash(name) & (TagIndex::Buckets - 1); index.Slot[b] != 0;
+         b = (b + 1) & (TagIndex::Buckets - 1))
+        if (TagMemory[index.Slot[b]] == name) return true;
     return false;
 }
 
@@ -48,8 +73,11 @@ int16_t ReadSubdirectories(int16_t n) {
 }
 
 // Any match that is not a plain subdirectory or an archived volume label is a file entry;
-// a subdirectory with further attribute bits thus comes out as a file of size 0.
+// a subdirectory with further attribute bits thus comes out as a file of size 0. Sizes are
+// left to FillSizeText, so only the files a page shows cost the host a stat.
 int16_t ReadFiles(int16_t n) {
+    TagIndex tags;
+    BuildTagIndex(tags);
     dos::SearchRec rec;
     int status = dos::FindFirst(CurrentDir + FileMask, SearchAll, &rec);
     while (status == 0 && n < MaxEntries) {
@@ -58,8 +86,7 @@ int16_t ReadFiles(int16_t n) {
             DirEntry& e = EntryTable[n];
             e.Name = rec.Name();
             e.Kind = 'N';
-            e.SizeText = SizeToText(rec.Size());
-            e.Tagged = IsInTagMemory(e.Name) ? 1 : 0;
+            e.Tagged = IsInTagMemory(tags, e.Name) ? 1 : 0;
         }
         status = dos::FindNext(&rec);
     }
@@ -115,6 +142,16 @@ ShortString<8> SizeToText(uint64_t size) {
     }
     std::snprintf(text, sizeof text, "%llu%c", static_cast<unsigned long long>(value), unit);
     return ShortString<8>(text);
+}
+
+// The size text of a file entry is made when its slot is first drawn: a directory of
+// hundreds of files shows its first page after one stat per file shown, not per file listed.
+void FillSizeText(int16_t index) {
+    DirEntry& e = EntryTable[index];
+    if (e.Kind != 'N' || !e.SizeText.Empty()) return;
+    uint64_t size = 0;
+    if (!dos::GetFileSize(CurrentDir + e.Name, &size)) size = 0;
+    e.SizeText = SizeToText(size);
 }
 
 // A path longer than the header box is cut at its right edge, so the frame stays whole.
