@@ -12,11 +12,13 @@
 
 namespace {
 
-void SaveWholeScreen() {
-    SaveRegion(1, 1, 80, 25, 0, DialogBuffer);
-}
-void RestoreWholeScreen() {
-    RestoreRegion(1, 1, 80, 25, 0, DialogBuffer);
+// The screen saved and the one question for the whole batch asked; on any answer but yes
+// the screen is put back and false returned.
+bool SaveScreenAndConfirm(int x1, int y1, int x2, std::string_view text) {
+    SaveWholeScreen();
+    if (BatchConfirm(x1, y1, x2, text)) return true;
+    RestoreWholeScreen();
+    return false;
 }
 
 // The destination of a tagged copy or move: typed into the field, then checked. False when
@@ -29,17 +31,7 @@ bool AcceptBatchDestination() {
         RestoreWholeScreen();
         return false;
     }
-    if (!DirExists(DestPath)) {
-        RedrawDestinationField();
-        InvalidDirectoryNotice();
-        RestoreWholeScreen();
-        return false;
-    }
-    if (IsCurrentDirectory(DestPath)) {
-        RestoreWholeScreen();
-        return false;
-    }
-    return true;
+    return DestinationIsUsable();
 }
 
 // One tagged file of a copy or move run. Skipped files get their notice here.
@@ -106,22 +98,14 @@ void RebuildPanelAfterBatch() {
 }  // namespace
 
 void CopyAllTagged() {
-    SaveWholeScreen();
-    if (!BatchConfirm(18, 11, 64, "You have chosen to COPY ALL TAGGED FILES.")) {
-        RestoreWholeScreen();
-        return;
-    }
+    if (!SaveScreenAndConfirm(18, 11, 64, "You have chosen to COPY ALL TAGGED FILES.")) return;
     if (!AcceptBatchDestination()) return;
     TransferTaggedFiles(false);
     RestoreWholeScreen();
 }
 
 void MoveAllTagged() {
-    SaveWholeScreen();
-    if (!BatchConfirm(18, 11, 64, "You have chosen to MOVE ALL TAGGED FILES.")) {
-        RestoreWholeScreen();
-        return;
-    }
+    if (!SaveScreenAndConfirm(18, 11, 64, "You have chosen to MOVE ALL TAGGED FILES.")) return;
     RedrawFrames = true;
     if (!AcceptBatchDestination()) return;
     TransferTaggedFiles(true);
@@ -129,11 +113,7 @@ void MoveAllTagged() {
 }
 
 void DeleteAllTagged() {
-    SaveWholeScreen();
-    if (!BatchConfirm(19, 12, 63, "You have chosen to DELETE ALL TAGGED FILES.")) {
-        RestoreWholeScreen();
-        return;
-    }
+    if (!SaveScreenAndConfirm(19, 12, 63, "You have chosen to DELETE ALL TAGGED FILES.")) return;
     RedrawFrames = true;
     CollectTagged(false);
     DeleteProgress();

@@ -74,16 +74,9 @@ void ShowDeleteFile(std::string_view path) {
     dos::Present();
 }
 
-void DrawBatchOverwritePrompt(std::string_view target) {
-    DrawBox(5, 12, 75, 16, 14, 0, 0, 1);
-    WriteCentered(5, 13, 75, "The file:", 15, 0, 0);
-    WriteCentered(5, 14, 75, target, 14, 0, 0);
-    WriteCentered(5, 15, 75, "exists.  Overwrite?", 15, 0, 0);
-}
-
 bool BatchOverwritePrompt(std::string_view target) {
     SaveFieldArea();
-    DrawBatchOverwritePrompt(target);
+    DrawOverwritePrompt(target);
     char answer = 0;
     while (answer == 0) {
         Key = GetKey();

@@ -87,6 +87,14 @@ bool ConfirmDialog(int x1, int x2, int titleX1, int titleX2, std::string_view ti
     return IsYesKey();
 }
 
+void SaveWholeScreen() {
+    SaveRegion(1, 1, 80, 25, 0, DialogBuffer);
+}
+
+void RestoreWholeScreen() {
+    RestoreRegion(1, 1, 80, 25, 0, DialogBuffer);
+}
+
 bool DestinationField() {
     DriveLetters = ListDrives();
     DestPath.Clear();
@@ -125,6 +133,20 @@ void RedrawDestinationField() {
     WriteDestPath();
 }
 
+bool DestinationIsUsable() {
+    if (!DirExists(DestPath)) {
+        RedrawDestinationField();
+        InvalidDirectoryNotice();
+        RestoreWholeScreen();
+        return false;
+    }
+    if (IsCurrentDirectory(DestPath)) {
+        RestoreWholeScreen();
+        return false;
+    }
+    return true;
+}
+
 void NoticeBox(int x1, int y1, int x2, int y2, int textRow, std::string_view text, int frameColour,
                int textColour) {
     DrawBox(x1, y1, x2, y2, frameColour, 0, 0, 1);
@@ -156,11 +178,15 @@ void FailureNotice(std::string_view text) {
     NoticeBox(x1, 14, x1 + static_cast<int>(text.size()) + 1, 16, 15, text, 15, 14);
 }
 
-bool OverwriteDialog(std::string_view target) {
+void DrawOverwritePrompt(std::string_view target) {
     DrawBox(5, 12, 75, 16, 14, 0, 0, 1);
     WriteCentered(5, 13, 75, "The file:", 15, 0, 0);
     WriteCentered(5, 14, 75, target, 14, 0, 0);
     WriteCentered(5, 15, 75, "exists.  Overwrite?", 15, 0, 0);
+}
+
+bool OverwriteDialog(std::string_view target) {
+    DrawOverwritePrompt(target);
     Key = GetKey();
     if (!IsYesKey()) return false;
     EraseExistingTarget(target);

@@ -18,23 +18,32 @@ extern bool FlagArchive;
 bool IsPathChar(uint8_t c);  // the destination field's characters
 bool IsNameChar(uint8_t c);  // the same without ':' and '\': the rename field's characters
 bool IsYesKey();             // Key is the ordinary y or Y
+// Copy, move and delete keep the whole screen in DialogBuffer under their dialogs.
+void SaveWholeScreen();
+void RestoreWholeScreen();
 // The yellow confirmation box on rows 11-14 with its title on row 12; ConfirmDialog adds
 // "Are you sure?", reads one key into Key and answers IsYesKey.
 void DrawConfirmBox(int x1, int x2, int titleX1, int titleX2, std::string_view title, int style);
 bool ConfirmDialog(int x1, int x2, int titleX1, int titleX2, std::string_view title);
 // Refreshes DriveLetters, empties DestPath, draws the field and edits DestPath.
-bool DestinationField();  // true: accepted, DestPath ends in '\'; false: Esc
+bool DestinationField();        // true: accepted, DestPath ends in '\'; false: Esc
 void RedrawDestinationField();  // the field drawn again over itself with the completed path
+// After the field: true when DestPath is an existing directory other than CurrentDir.
+// Otherwise the whole screen is put back, after "Invalid directory." over the field drawn
+// again when the directory is not there, and false is returned.
+bool DestinationIsUsable();
 // The notices draw, hold (HoldNotice) and leave the screen for the caller to put back.
 void NoticeBox(int x1, int y1, int x2, int y2, int textRow, std::string_view text, int frameColour,
                int textColour);
-void InvalidDirectoryNotice();   // (30, 14)-(49, 16)
-void InsufficientSpaceNotice();  // (30, 14)-(50, 16)
+void InvalidDirectoryNotice();                    // (30, 14)-(49, 16)
+void InsufficientSpaceNotice();                   // (30, 14)-(50, 16)
 void NameExistsNotice(std::string_view newName);  // (24, 11)-(57, 15), over the rename box
 // "Copy failed." and the like: box (FailureNoticeLeft, 14)-(FailureNoticeLeft + length + 1,
 // 16), the text's own width, centred as the two notices above.
 void FailureNotice(std::string_view text);
 int FailureNoticeLeft(std::string_view text);
+// The question about an existing target: box (5, 12)-(75, 16), the target on row 14.
+void DrawOverwritePrompt(std::string_view target);
 // Asks about an existing target; on yes the target is made writable and erased (see
 // EraseExistingTarget: the caller checks FileExists(target) before going on).
 bool OverwriteDialog(std::string_view target);
@@ -57,14 +66,14 @@ void RenameEntry();  // R
 // The batch confirmation, box (x1, y1)-(x2, y1 + 3): text on row y1 + 1, "Continue?" below.
 // On 'y' or 'Y' it is drawn again at rest and true is returned.
 bool BatchConfirm(int x1, int y1, int x2, std::string_view text);
-void SaveFieldArea();     // columns 5-75, rows 12-16 into FieldBuffer
+void SaveFieldArea();  // columns 5-75, rows 12-16 into FieldBuffer
 void RestoreFieldArea();
 void BatchProgress(std::string_view verb);  // copy/move form: "Copying file:", "Moving file:"
 void ShowBatchFile(std::string_view name);  // the name and DestPath + name, shown at once
 void DeleteProgress();                      // delete form: "Deleting file:"
 void ShowDeleteFile(std::string_view path);
-void DrawBatchOverwritePrompt(std::string_view target);
-// Over its own saved rectangle (FieldBuffer): takes only N or Y, either case; true on 'Y'.
+// DrawOverwritePrompt over its own saved rectangle (FieldBuffer): takes only N or Y, either
+// case; true on 'Y'.
 bool BatchOverwritePrompt(std::string_view target);
 bool PollAbort();  // reads one waiting key, if any; true when its code is Esc
 // Notices during a run, over the saved rectangle columns 30-50, rows 14-16 (NoticeBuffer).

@@ -14,14 +14,6 @@ inline bool HighlightedIsFile() {
            EntryTable[CursorIndex].Kind == 'N';
 }
 
-// Copy, move and delete keep the whole screen in DialogBuffer under their dialogs.
-inline void SaveWholeScreen() {
-    SaveRegion(1, 1, 80, 25, 0, DialogBuffer);
-}
-inline void RestoreWholeScreen() {
-    RestoreRegion(1, 1, 80, 25, 0, DialogBuffer);
-}
-
 // A failure the file system reported ("Copy failed.", ...): the notice is shown over the
 // screen as it stands and held, then the screen is put back as it was before the command.
 inline void EndWithFailure(std::string_view text) {

@@ -16,16 +16,7 @@ bool AcceptDestination(std::string_view source, bool roomOnSameDrive) {
         RestoreWholeScreen();
         return false;
     }
-    if (!DirExists(DestPath)) {
-        RedrawDestinationField();
-        InvalidDirectoryNotice();
-        RestoreWholeScreen();
-        return false;
-    }
-    if (IsCurrentDirectory(DestPath)) {
-        RestoreWholeScreen();
-        return false;
-    }
+    if (!DestinationIsUsable()) return false;
     bool roomNeeded = roomOnSameDrive || DestPath[0] != CurrentDir[0];
     if (roomNeeded && !DiskHasRoom(DestPath[0], source)) {
         NoRoom = true;

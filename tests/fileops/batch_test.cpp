@@ -14,6 +14,7 @@
 #include "dos/keyboard.h"
 #include "fileops/fileops.h"
 #include "panel/panel.h"
+#include "screen_checks.h"
 #include "shell/globals.h"
 #include "support/fixture.h"
 
@@ -24,8 +25,10 @@ using dos::Ordinary;
 using dos::Special;
 using qtest::BackAt;
 using qtest::CharAt;
-using qtest::ForeAt;
+using qtest::ExpectBox;
+using qtest::ExpectLine;
 using qtest::RowSpan;
+using qtest::TopLeft;
 using qtest::Trimmed;
 
 constexpr KeyCode Enter = Ordinary(13);
@@ -36,35 +39,9 @@ constexpr KeyCode AltM = Special(dos::scan::AltM);
 constexpr KeyCode AltD = Special(dos::scan::AltD);
 constexpr KeyCode AltT = Special(dos::scan::AltT);
 
-constexpr uint8_t TopLeft = 0xC9, TopRight = 0xBB, BottomLeft = 0xC8, BottomRight = 0xBC;
-
-// The text between the frame columns x1 and x2 of row y, without the blanks around it.
-std::string Inside(int y, int x1, int x2) {
-    std::string s = Trimmed(RowSpan(y, x1 + 1, x2 - 1));
-    return s.substr(s.find_first_not_of(' ') == std::string::npos ? s.size()
-                                                                  : s.find_first_not_of(' '));
-}
-
 bool HostReadOnly(const std::string& hostPath) {
     struct stat st;
     return stat(hostPath.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
-}
-
-void ExpectBox(int x1, int y1, int x2, int y2, int colour) {
-    EXPECT_EQ(CharAt(x1, y1), TopLeft) << x1 << "," << y1;
-    EXPECT_EQ(CharAt(x2, y1), TopRight) << x2 << "," << y1;
-    EXPECT_EQ(CharAt(x1, y2), BottomLeft) << x1 << "," << y2;
-    EXPECT_EQ(CharAt(x2, y2), BottomRight) << x2 << "," << y2;
-    EXPECT_EQ(ForeAt(x1, y1), colour);
-    EXPECT_EQ(BackAt(x1, y1), 0);
-}
-
-// The centred text of row y between x1 and x2, and the colour of its first character.
-void ExpectLine(int y, int x1, int x2, const std::string& text, int colour) {
-    EXPECT_EQ(Inside(y, x1, x2), text) << "row " << y;
-    std::string row = RowSpan(y, x1 + 1, x2 - 1);
-    int first = x1 + 1 + static_cast<int>(row.find_first_not_of(' '));
-    EXPECT_EQ(ForeAt(first, y), colour) << "row " << y;
 }
 
 class BatchTest : public qtest::ShellTest {
@@ -181,7 +158,7 @@ TEST_F(BatchTest, OverwritePromptLooksAndTakesOnlyNOrY) {
     dos::PushText("N");
     EXPECT_FALSE(BatchOverwritePrompt("D:\\OUT\\A.MOD"));
 
-    DrawBatchOverwritePrompt("D:\\OUT\\A.MOD");
+    DrawOverwritePrompt("D:\\OUT\\A.MOD");
     ExpectBox(5, 12, 75, 16, 14);
     ExpectLine(13, 5, 75, "The file:", 15);
     ExpectLine(14, 5, 75, "D:\\OUT\\A.MOD", 14);
