@@ -2,7 +2,8 @@
 # End to end: starting and leaving the built shell in a real terminal (tmux, 80 x 25, UTF-8).
 # "/?" prints the usage text as plain lines and ends with exit code 0, and so does a start
 # without a configuration file; a real start shows the main screen, and Alt-X gives the
-# terminal back as it was, with exit code 0.
+# terminal back as it was, with exit code 0. Down, PgDn and End move the bar over a directory
+# of 60 entries.
 # Usage: test_startup.sh BUILD_DIR
 set -euo pipefail
 
@@ -17,6 +18,7 @@ copy_shell "$work/bare"
 mkdir -p "$work/d/MUSIC"
 printf '; players\r\n/bin/true --quiet\r\n' >"$work/bin/QUORVEL.CFG"
 printf 'x' >"$work/d/SONG.MOD"
+for i in $(seq -w 1 59); do printf 'x' >"$work/d/MUSIC/F$i.MOD"; done
 
 usage='
 Quorvel v1.3
@@ -81,4 +83,30 @@ expect_exit 0
 wait_for "the line after" screen_has "after-the-shell"
 row_is 1 "before-the-shell" || fail "the terminal was not given back as it was"
 screen_lacks "Quorvel v1.3" || fail "the shell's screen stayed on the terminal"
+
+# The bar (white on cyan) on row $1 of the screen, over the slot that begins with $2, and no
+# other bar in the panel.
+bar_at() {
+    local panel
+    panel=$(colours | sed -n '7,20p')
+    [ "$(grep -o $'\e\\[46m' <<<"$panel" | wc -l)" -eq 1 ] &&
+        colours | sed -n "$1p" | grep -qF $'\e[46m'" $2"
+}
+
+# D:\MUSIC: the parent entry and F01.MOD to F59.MOD, 60 entries, 42 on a page.
+run_in_terminal "$drive_d" "$work/bin/quorvel" 'D:\MUSIC'
+wait_for "the bar on the parent entry" bar_at 7 ".."
+keys Down
+wait_for "Down: the bar on F01.MOD" bar_at 8 "F01.MOD"
+keys PageDown
+wait_for "PgDn: the bar at the foot of column 1, F13.MOD" bar_at 20 "F13.MOD"
+keys PageDown
+wait_for "PgDn: the bar at the foot of column 2, F27.MOD" bar_at 20 "F27.MOD"
+row 7 | grep -q "^║║ \.\. " || fail "PgDn moved the page"
+keys End
+wait_for "End: the bar in the last slot on F59.MOD" bar_at 20 "F59.MOD"
+row 7 | grep -q "^║║ F18\.MOD " || fail "End did not open the page with F18.MOD"
+row 20 | grep -q "║ F59\.MOD  *1  *║║$" || fail "F59.MOD is not in the last slot"
+keys M-x
+expect_exit 0 "the end of the run with the bar keys"
 echo "PASS"
