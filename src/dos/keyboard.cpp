@@ -29,6 +29,7 @@ constexpr long IdleKeyTestLimit = 1000000;
 std::deque<KeyCode> Script;
 bool RanDry = false;
 int DryKeysGiven = 0;
+void (*ScriptedKeyHook)() = nullptr;
 long IdleKeyTests = 0;
 
 // The second half of a special key read through ReadRawChar.
@@ -57,6 +58,7 @@ KeyCode DryKey() {
 
 KeyCode NextScriptedKey() {
     IdleKeyTests = 0;
+    if (ScriptedKeyHook) ScriptedKeyHook();
     if (Script.empty()) return DryKey();
     KeyCode key = Script.front();
     Script.pop_front();
@@ -189,6 +191,7 @@ void ClearKeys() {
     IdleKeyTests = 0;
     ScanPending = false;
     LookaheadValid = false;
+    ScriptedKeyHook = nullptr;
 }
 
 size_t PendingKeys() {
@@ -196,6 +199,9 @@ size_t PendingKeys() {
 }
 bool KeyQueueRanDry() {
     return RanDry;
+}
+void SetScriptedKeyHook(void (*hook)()) {
+    ScriptedKeyHook = hook;
 }
 
 }  // namespace dos

@@ -68,5 +68,8 @@ void PushText(std::string_view ordinaryChars);  // each byte as an ordinary key
 void ClearKeys();
 size_t PendingKeys();
 bool KeyQueueRanDry();  // since the last ClearKeys()
+// Called before each scripted key is handed out, so that a test can read the screen a
+// command shows while it waits for that key; nullptr for none. ClearKeys() removes it.
+void SetScriptedKeyHook(void (*hook)());
 
 }  // namespace dos

@@ -21,7 +21,10 @@ bool DirectoryIsEmpty(const ShortString<255>& path) {
 
 bool ConfirmRemoval(char kind, const ShortString<12>& name) {
     if (kind == 'D') return ConfirmDialog(20, 61, 20, 61, "REMOVING the subdirectory:  " + name);
-    return ConfirmDialog(24, 57, 25, 56, "DELETING the file:  " + name);
+    // The title is centred as between columns 25 and 56, but with a 12-character name it is
+    // 32 characters, the whole inside of the box: centred in the box it comes out at the
+    // same place and is not cut.
+    return ConfirmDialog(24, 57, 24, 57, "DELETING the file:  " + name);
 }
 
 }  // namespace

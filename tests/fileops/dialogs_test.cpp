@@ -121,6 +121,48 @@ TEST_F(DialogsTest, OverwriteQuestionErasesTheTargetOnlyOnYes) {
     EXPECT_FALSE(HostExists("d/A.MOD")) << "a read-only target is erased too";
 }
 
+constexpr uint8_t Vertical = 0xBA;  // a box's left and right edge
+
+// Row 12 as it stood when a command read its first key.
+std::string FirstKeyTitleRow;
+void KeepFirstKeyTitleRow() {
+    if (FirstKeyTitleRow.empty()) FirstKeyTitleRow = Row(12);
+}
+
+class DialogTitleTest : public SingleEntryTest {};
+
+// Every box's inside is as wide as its title with a 12-character name: the title shows the
+// name whole and leaves the frame alone.
+TEST_F(DialogTitleTest, TwelveCharacterNameShowsWhole) {
+    struct Case {
+        void (*command)();
+        const char* barOn;
+        int x1, x2;  // the box's frame columns
+        std::string title;
+    } cases[] = {
+        {CopyEntry, "ABCDEFGH.MOD", 24, 56, "COPYING the file:  ABCDEFGH.MOD"},
+        {MoveEntry, "ABCDEFGH.MOD", 25, 56, "MOVING the file:  ABCDEFGH.MOD"},
+        {DeleteEntry, "ABCDEFGH.MOD", 24, 57, "DELETING the file:  ABCDEFGH.MOD"},
+        {DeleteEntry, "ABCDEFGH.DIR", 20, 61, "REMOVING the subdirectory:  ABCDEFGH.DIR"},
+        {RenameEntry, "ABCDEFGH.MOD", 24, 57, "RENAMING the file:  ABCDEFGH.MOD"},
+    };
+    MakeTree({{"d/ABCDEFGH.MOD", 1}, {"d/ABCDEFGH.DIR/"}});
+    StartIn("d");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        BarTo(c.barOn);
+        FirstKeyTitleRow.clear();
+        dos::SetScriptedKeyHook(KeepFirstKeyTitleRow);
+        dos::PushKey(EscKey);
+        c.command();
+        ASSERT_EQ(FirstKeyTitleRow.size(), 80u);
+        EXPECT_EQ(FirstKeyTitleRow.substr(c.x1, c.title.size()), c.title);
+        EXPECT_EQ(static_cast<uint8_t>(FirstKeyTitleRow[c.x1 - 1]), Vertical);
+        EXPECT_EQ(static_cast<uint8_t>(FirstKeyTitleRow[c.x2 - 1]), Vertical);
+        dos::ClearKeys();
+    }
+}
+
 TEST_F(DialogsTest, CurrentDirectoryIsKnownUnderAnotherSpelling) {
     MakeTree({{"c/MUSIC/"}, {"d/OTHER/"}});
     CurrentDir = "C:\\MUSIC\\";
