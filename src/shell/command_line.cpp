@@ -132,7 +132,7 @@ void ReadCommandLine() {
     if (DirExists(StartDir)) {
         ResolveStartDir();
     } else {
-        StopStartUp({"", StartDir + " is an invalid directory."});
+        StopStartUp({"", StartDir.Str() + " is an invalid directory."});
     }
 }
 

@@ -84,6 +84,6 @@ void ReadConfigFile() {
     }
     if (ConfigCount == 0) {
         StopStartUp({"", "There are no usable configuration lines in the configuration file.",
-                     "(" + ConfigPath + ")"});
+                     "(" + ConfigPath.Str() + ")"});
     }
 }

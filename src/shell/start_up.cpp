@@ -65,7 +65,7 @@ bool StartUp(int argc, char** argv) {
     if (!FileExists(ConfigPath)) {
         StopStartUp({"",
                      "You need the configuration file 'QUORVEL.CFG' in the QUORVEL.EXE directory.",
-                     "(" + ConfigPath + ")"});
+                     "(" + ConfigPath.Str() + ")"});
         return false;
     }
     ReadConfigFile();

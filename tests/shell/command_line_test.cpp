@@ -128,11 +128,14 @@ TEST_F(CommandLineTest, UsageTextStopsStartUp) {
 
 TEST_F(CommandLineTest, InvalidDirectoryStopsStartUp) {
     struct Case {
-        const char* arg;
-        const char* shown;
+        std::string arg;
+        std::string shown;
     };
+    // The first 255 characters of a longer argument, with no room left for the backslash.
+    const std::string longest = "C:\\" + std::string(252, 'A');
     const Case cases[] = {
         {"C:\\NONE", "C:\\NONE\\"},
+        {longest + "BEYOND", longest},
         {"c:\\music\\none\\", "C:\\MUSIC\\NONE\\"},
         {"q:", "Q:\\"},  // a drive that does not exist: its root
         {"Q:\\MUSIC", "Q:\\MUSIC\\"},
@@ -140,9 +143,9 @@ TEST_F(CommandLineTest, InvalidDirectoryStopsStartUp) {
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
-        ReadArguments({c.arg});
+        ReadArguments({c.arg.c_str()});
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "\n" + std::string(c.shown) + " is an invalid directory.\n")
+                  "\n" + c.shown + " is an invalid directory.\n")
             << c.arg;
         EXPECT_TRUE(StartUpStopped) << c.arg;
     }

@@ -125,6 +125,22 @@ TEST_F(ConfigFileTest, MissingFileStopsStartUp) {
               "(C:\\QUORVEL\\QUORVEL.CFG)\n");
 }
 
+TEST_F(ConfigFileTest, MessageShowsTheWholeOfTheLongestPath) {
+    // A program 28 directories deep: its directory alone fills the 255 characters of a path.
+    std::string dir = "c";
+    for (int i = 0; i < 28; ++i) dir += "/ABCDEFGH";
+    program_ = Host(dir + "/QUORVEL");
+    WriteHostFile(dir + "/QUORVEL", "");
+    std::string exeDir = "C:\\";
+    for (int i = 0; i < 28; ++i) exeDir += "ABCDEFGH\\";
+    ASSERT_EQ(exeDir.size(), 255u);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nYou need the configuration file 'QUORVEL.CFG' in the QUORVEL.EXE directory.\n(" +
+                  exeDir + ")\n");
+}
+
 TEST_F(ConfigFileTest, FileThatCannotBeOpenedIsLikeOneWithoutLines) {
     // A named pipe exists as a file but is never opened for reading (it could block).
     ASSERT_EQ(std::remove(Host("c/QUORVEL/QUORVEL.CFG").c_str()), 0);
