@@ -201,6 +201,22 @@ TEST_F(ReadDirectoryTest, PathLineIsCutAtTheHeaderBoxEdge) {
     EXPECT_EQ(Row(4).substr(2, 77), "D:\\*.*" + std::string(71, ' '));
 }
 
+// In a directory whose path leaves fewer than 12 characters for a name, a file's size is
+// still its own: the path of ABCDEFGH.TXT cut at 255 characters would name ABCDEFGH.
+TEST_F(ReadDirectoryTest, SizeInADeepDirectoryIsTheFilesOwn) {
+    std::string host = "d", dos = "D:\\";
+    for (int i = 0; i < 26; ++i) host += "/AAAAAAAA", dos += "AAAAAAAA\\";
+    for (int i = 0; i < 2; ++i) host += "/BBBB", dos += "BBBB\\";
+    ASSERT_EQ(dos.size(), 247u);
+    MakeTree({{host + "/ABCDEFGH.TXT", 7}, {host + "/ABCDEFGH", 99}});
+    StartIn("d");
+    Reread(dos);
+    DrawPage(false);
+    ASSERT_EQ(EntryCount, 3);
+    EXPECT_EQ(EntryTable[IndexOf("ABCDEFGH.TXT")].SizeText.Str(), "7");
+    EXPECT_EQ(EntryTable[IndexOf("ABCDEFGH")].SizeText.Str(), "99");
+}
+
 TEST(SortEntries, OrdersByCharacterCodesWithPrefixesFirst) {
     const char* input[] = {"AB.DAT", "A.DAT", "B", "B.DAT", "_X", "1", "A"};
     for (int i = 0; i < 7; ++i) EntryTable[i + 1].Name = input[i];
