@@ -1,9 +1,9 @@
 // The tagged-file commands: Alt-C copies, Alt-M moves and Alt-D deletes every tagged file
 // of the current directory, one after the other under a progress box, after one
 // confirmation for the whole batch. Esc typed between two files stops the run after the
-// file in hand. A file that cannot be handled (no room, the copy or move failed, the old
-// target or the file itself cannot be erased) gets a notice and is skipped; the run goes
-// on, and a file is never copied or moved over a target that still exists.
+// file in hand. A file that cannot be handled (no room, its path too long, the copy or move
+// failed, the old target or the file itself cannot be erased) gets a notice and is skipped;
+// the run goes on, and a file is never copied or moved over a target that still exists.
 #include "fileops/fileops.h"
 #include "panel/panel.h"
 #include "player/player.h"
@@ -34,8 +34,18 @@ bool AcceptBatchDestination() {
     return DestinationIsUsable();
 }
 
+// Whether CurrentDir + name fits in a path. In a directory deep enough that it does not, the
+// cut path would name another file (ABCDEFGH.MOD cut to ABCDE), so such a file is skipped.
+bool FitsInPath(std::string_view name) {
+    return CurrentDir.Length() + name.size() <= CurrentDir.Capacity;
+}
+
 // One tagged file of a copy or move run. Skipped files get their notice here.
 void TransferTaggedFile(std::string_view name, bool moving) {
+    if (!FitsInPath(name)) {
+        FailureNoticeInRun("Path too long.");
+        return;
+    }
     ShortString<255> source = CurrentDir + name;
     ShortString<255> target = DestPath + name;
     bool otherDrive = DestPath[0] != CurrentDir[0];
@@ -73,7 +83,12 @@ void TransferTaggedFiles(bool moving) {
 
 // One tagged file of a delete run: read-only files are erased too. A file that stays gets
 // its read-only flag back and a notice; one already gone needs neither.
-void DeleteTaggedFile(std::string_view path) {
+void DeleteTaggedFile(std::string_view name) {
+    if (!FitsInPath(name)) {
+        FailureNoticeInRun("Path too long.");
+        return;
+    }
+    ShortString<255> path = CurrentDir + name;
     GetFileFlags(path, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
     if (FlagReadOnly) ClearReadOnly(path);
     if (EraseFile(path) || !FileExists(path)) return;
@@ -118,9 +133,8 @@ void DeleteAllTagged() {
     CollectTagged(false);
     DeleteProgress();
     for (int16_t k = 1; k <= TagCount; ++k) {
-        ShortString<255> path = CurrentDir + TagMemory[k];
-        ShowDeleteFile(path);
-        DeleteTaggedFile(path);
+        ShowDeleteFile(CurrentDir + TagMemory[k]);
+        DeleteTaggedFile(TagMemory[k]);
         if (PollAbort()) break;
     }
     RebuildPanelAfterBatch();

@@ -171,8 +171,8 @@ TEST_F(BatchTest, NoticesInARunPutBackTheirOwnRectangle) {
     BatchProgress("Copying file:");
     ShowBatchFile("LONGNAME.MOD");
     std::vector<dos::Cell> before = qtest::Snapshot();
-    for (const char* text :
-         {"Copy failed.", "Move failed.", "Cannot overwrite.", "Delete failed."}) {
+    for (const char* text : {"Copy failed.", "Move failed.", "Cannot overwrite.", "Delete failed.",
+                             "Path too long."}) {
         SCOPED_TRACE(text);
         dos::PushText("k");  // the notice goes at the first key
         FailureNoticeInRun(text);
@@ -438,6 +438,24 @@ TEST_P(EachBatchCommand, AFileThatVanishedBeforeItsTurnIsSkipped) {
     EXPECT_EQ(HostExists("c/MUSIC/C.MOD"), !erasing || noticeForB);
     EXPECT_EQ(HostExists("d/OUT/C.MOD"), false);
     EXPECT_FALSE(HostExists("d/OUT/B.MOD") || HostExists("c/MUSIC/B.MOD"));
+}
+
+// In a directory whose path leaves no room for a full 8.3 name, the tagged file's path would
+// be cut to the path of another file (ABCDEFGH.MOD to ABCDE); the file is skipped instead.
+TEST_P(EachBatchCommand, AFileWhosePathDoesNotFitIsSkippedAndNoOtherFileIsTouched) {
+    KeyCode command = GetParam();
+    std::string deep = "c";
+    for (int i = 0; i < 19; ++i) deep += "/DIRNAME" + std::to_string(i % 10) + ".EXT";
+    MakeTree({{deep + "/ABCDE", 7}, {deep + "/ABCDEFGH.MOD", 10}, {"d/OUT/"}});
+    ASSERT_TRUE(Start({}, deep));
+    ASSERT_EQ(CurrentDir.Length(), 250u);
+    Press({Special(dos::scan::End), Ordinary(' ')});  // tag ABCDEFGH.MOD only
+    ASSERT_EQ(TaggedNames(), (std::vector<std::string>{"ABCDEFGH.MOD"}));
+    RunBatch(command, "D:\\OUT", {Ordinary('k')});  // the notice goes at the key
+    EXPECT_EQ(ReadHostFile(deep + "/ABCDE"), std::string("abcdefg"));
+    EXPECT_TRUE(HostExists(deep + "/ABCDEFGH.MOD"));
+    EXPECT_FALSE(HostExists("d/OUT/ABCDEFGH.MOD"));
+    EXPECT_EQ(TagCount, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(CopyMoveDelete, EachBatchCommand, ::testing::Values(AltC, AltM, AltD));
