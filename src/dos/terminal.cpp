@@ -357,6 +357,7 @@ void ClearTerminal() {
     Emit(Caps.Clear);
     AtX = AtY = 0;
     ShownValid = false;
+    EnlargeShown = false;
 }
 
 // ---- terminal modes and signals ----
@@ -428,7 +429,9 @@ void InstallHandlers() {
 }
 
 void EnterRawMode() {
-    SavedModesValid = tcgetattr(STDIN_FILENO, &SavedModes) == 0;
+    // The user's modes are taken once, before the first full screen: a child run may leave
+    // the terminal in any mode, and that is not what the next child or the user gets back.
+    if (!SavedModesValid) SavedModesValid = tcgetattr(STDIN_FILENO, &SavedModes) == 0;
     if (!SavedModesValid) return;
     termios raw = SavedModes;
     // Every key arrives as bytes: no line editing, no echo, no signals from Ctrl-C, Ctrl-Z

@@ -1,12 +1,13 @@
 // A small program on the terminal presenter for the end-to-end test: a start-up line, then a
 // screen of code page 437 glyphs in colours. Each key is shown by its code on row 22; 'b'
 // moves a 24-cell bar down one row (as the shell's panel does) and shows what that cost on
-// the wire on row 20; 'c' hands the terminal back and writes a line there, as a child
-// program would; 'q' ends the program.
+// the wire on row 20; 'c' runs a child program that writes a line on the terminal and
+// leaves it in raw mode; 'q' ends the program.
 #include <cstdio>
 #include <string>
 
 #include "dos/console.h"
+#include "dos/exec.h"
 #include "dos/keyboard.h"
 
 namespace {
@@ -58,8 +59,11 @@ int main() {
         std::snprintf(line, sizeof line, "key %c %d   ", key.Class, key.Code);
         Text(1, 22, line, 7, 0);
         if (key == "nc") {
-            dos::LeaveFullScreen();
-            dos::WriteStdoutLine("a child program wrote this");
+            // A child that writes on the terminal, notes the terminal modes it was given and
+            // leaves the terminal in raw mode without echo.
+            dos::RunProgram("/bin/sh",
+                            "-c \"echo a child program wrote this; "
+                            "stty -g > ${DEMO_CHILD_MODES:-/dev/null}; stty raw -echo\"");
         }
         if (key == "nb") {
             dos::Present();

@@ -56,7 +56,7 @@ start_shell() {  # $1: session name, $2: locale, $3: TERM
 
 # ---- UTF-8, 256 colours ----
 start_shell utf8 C.UTF-8 xterm-256color
-tm send-keys -t "$SESSION" "echo PRE-EXISTING LINE; stty -g > $WORK/modes.before; $DEMO; echo demo exit=\$?; stty -g > $WORK/modes.after" Enter
+tm send-keys -t "$SESSION" "echo PRE-EXISTING LINE; stty -g > $WORK/modes.before; DEMO_CHILD_MODES=$WORK/modes.child $DEMO; echo demo exit=\$?; stty -g > $WORK/modes.after" Enter
 wait_for 'Console demo'
 
 [[ $(row 1) == "╔══ Console demo ══╗" ]] || fail "title row: $(row 1)"
@@ -110,18 +110,27 @@ screen -e | sed -n 12p | grep -q $'\e\\[46m FILE2.MOD' || fail "the bar did not 
 
 # Too small a terminal asks to be enlarged; the screen is back unchanged afterwards.
 before=$(screen -e)
-tm resize-window -t "$SESSION" -x 60 -y 20
-wait_for 'Please enlarge the terminal'
+tm resize-window -t "$SESSION" -x 40 -y 20  # the request is cut to the narrow terminal
+wait_for '^Please enlarge the terminal to at least *$'
+tm resize-window -t "$SESSION" -x 79 -y 25  # still too small: the request is shown again
+wait_for '^Please enlarge the terminal to at least 80 columns and 25 rows\.'
 tm resize-window -t "$SESSION" -x 80 -y 25
 wait_for 'Console demo'
 [[ $(screen -e) == "$before" ]] || fail "the screen changed across a resize"
 
-# A child run scribbles on the terminal; coming back repaints the whole screen.
+# A child run scribbles on the terminal and leaves it raw; coming back repaints the whole
+# screen, and every child gets the terminal in the user's own modes.
 before=$(screen -e)
-tm send-keys -t "$SESSION" c
-wait_for '^key n 99 *$'
-[[ $(screen -e | grep -v '^key') == "$(grep -v '^key' <<<"$before")" ]] ||
-    fail "the screen was not repainted after a child run"
+for run in 1 2; do
+    rm -f "$WORK/modes.child"
+    tm send-keys -t "$SESSION" c
+    wait_for '^key n 99 *$'
+    [[ $(screen -e | grep -v '^key') == "$(grep -v '^key' <<<"$before")" ]] ||
+        fail "the screen was not repainted after child run $run"
+    cmp -s "$WORK/modes.before" "$WORK/modes.child" || fail "child run $run got other terminal modes"
+    tm send-keys -t "$SESSION" z
+    wait_for '^key n 122 *$'
+done
 
 # Leaving: the alternate screen is gone, the earlier lines and the terminal modes are back.
 tm send-keys -t "$SESSION" q
