@@ -34,12 +34,6 @@ bool AcceptBatchDestination() {
     return DestinationIsUsable();
 }
 
-// Whether CurrentDir + name fits in a path. In a directory deep enough that it does not, the
-// cut path would name another file (ABCDEFGH.MOD cut to ABCDE), so such a file is skipped.
-bool FitsInPath(std::string_view name) {
-    return CurrentDir.Length() + name.size() <= CurrentDir.Capacity;
-}
-
 // One tagged file of a copy or move run. Skipped files get their notice here.
 void TransferTaggedFile(std::string_view name, bool moving) {
     if (!FitsInPath(name)) {

@@ -36,6 +36,7 @@ void DeleteEntry() {
     int16_t oldCount = EntryCount;
     int16_t oldIndex = CursorIndex;
     ShortString<12> name = EntryTable[CursorIndex].Name;
+    if (!FitsInPath(name)) return EndWithFailure("Path too long.");
     ShortString<255> path = CurrentDir + name;
     SaveWholeScreen();
     CollectTagged(false);

@@ -122,6 +122,10 @@ std::string HostDirectory(std::string_view dir) {
     return host;
 }
 
+bool FitsInPath(std::string_view name) {
+    return CurrentDir.Length() + name.size() <= CurrentDir.Capacity;
+}
+
 bool IsCurrentDirectory(std::string_view dir) {
     if (dir == CurrentDir.View()) return true;
     std::string host = HostDirectory(dir);

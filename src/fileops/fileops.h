@@ -50,6 +50,10 @@ bool OverwriteDialog(std::string_view target);
 // Clears the read-only flag and erases the file; when the erase fails the file keeps its
 // read-only flag and false is returned.
 bool EraseExistingTarget(std::string_view target);
+// Whether CurrentDir + name fits in a path. In a directory deep enough that it does not, the
+// cut path would name another file (ABCDEFGH.MOD cut to ABCDE): the file is then left alone,
+// with the notice "Path too long.".
+bool FitsInPath(std::string_view name);
 // True when the directory dir (ending in '\') is CurrentDir, also when it is spelt another
 // way (C:\MUSIC\..\MUSIC\) or reached through another drive mapped onto the same host
 // directory: a copy or move there would put the file over itself.

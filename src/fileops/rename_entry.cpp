@@ -22,6 +22,12 @@ void RestoreRenameBox() {
     RestoreRegion(24, 11, 34, 5, 0, DialogBuffer);
 }
 
+// The notice stands over the rename box, which is then put back.
+void EndWithRenameFailure(std::string_view text) {
+    FailureNoticeInRun(text);
+    RestoreRenameBox();
+}
+
 void WriteNewName() {
     WriteCentered(24, 14, 57, NewName, 3, 0, 0);
 }
@@ -88,6 +94,7 @@ void RedrawPanelAfterRename() {
 
 void RenameEntry() {
     if (!HighlightedIsFile()) return;
+    if (!FitsInPath(EntryTable[CursorIndex].Name)) return EndWithFailure("Path too long.");
     CollectTagged(false);
     NewName.Clear();
     OldName = EntryTable[CursorIndex].Name;
@@ -102,16 +109,14 @@ void RenameEntry() {
         return;
     }
     RedrawFrames = true;
+    if (!FitsInPath(NewName)) return EndWithRenameFailure("Path too long.");
     if (NameTaken() || NewName == OldName) {
         NameExistsNotice(NewName);
         RestoreRenameBox();
         return;
     }
-    if (!RenameFile(CurrentDir + OldName, CurrentDir + NewName)) {
-        FailureNoticeInRun("Rename failed.");
-        RestoreRenameBox();
-        return;
-    }
+    if (!RenameFile(CurrentDir + OldName, CurrentDir + NewName))
+        return EndWithRenameFailure("Rename failed.");
     EntryTable[CursorIndex].Name = NewName;
     RedrawPanelAfterRename();
 }

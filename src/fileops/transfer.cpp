@@ -32,6 +32,7 @@ bool AcceptDestination(std::string_view source, bool roomOnSameDrive) {
 void CopyEntry() {
     if (!HighlightedIsFile()) return;
     ShortString<12> name = EntryTable[CursorIndex].Name;
+    if (!FitsInPath(name)) return EndWithFailure("Path too long.");
     ShortString<255> source = CurrentDir + name;
     ShortString<255> title = "COPYING the file:  " + name;
     NoRoom = false;
@@ -60,6 +61,7 @@ void MoveEntry() {
     int16_t oldCount = EntryCount;
     int16_t oldIndex = CursorIndex;
     ShortString<12> name = EntryTable[CursorIndex].Name;
+    if (!FitsInPath(name)) return EndWithFailure("Path too long.");
     ShortString<255> source = CurrentDir + name;
     ShortString<255> title = "MOVING the file:  " + name;
     NoRoom = false;

@@ -163,6 +163,52 @@ TEST_F(DialogTitleTest, TwelveCharacterNameShowsWhole) {
     }
 }
 
+// Row 15 as it stood when the last key was read.
+std::string LastKeyNoticeRow;
+void KeepLastKeyNoticeRow() {
+    LastKeyNoticeRow = Row(15);
+}
+
+// In a directory whose path leaves no room for a whole name, the path cut short would name
+// another file (ABCDEFGH.MOD cut to ABCDEFGH.): each command only tells so.
+TEST_F(DialogTitleTest, NameThatDoesNotFitTheDirectoryPathIsLeftAlone) {
+    struct Case {
+        void (*command)();
+        const char* barOn;
+        const char* typed;  // the keys the command takes before the notice
+    } cases[] = {
+        {CopyEntry, "ABCDEFGH.MOD", ""},
+        {MoveEntry, "ABCDEFGH.MOD", ""},
+        {DeleteEntry, "ABCDEFGH.MOD", ""},
+        {RenameEntry, "ABCDEFGH.MOD", ""},
+        {RenameEntry, "SHORT.MOD", "abcdefgh.xyz\r"},  // the new name does not fit
+    };
+    std::string deep = "d/";
+    for (int i = 0; i < 27; ++i) deep += "AAAAAAAA/";  // D:\ and 27 levels: 246 characters
+    MakeTree({{deep + "ABCDEFGH.MOD", 1}, {deep + "ABCDEFGH", 2}, {deep + "SHORT.MOD", 3}});
+    StartIn(deep);
+    ASSERT_EQ(CurrentDir.Length(), 246u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.barOn + std::string(" ") + c.typed);
+        BarTo(c.barOn);
+        std::vector<dos::Cell> before = Snapshot();
+        dos::SetScriptedKeyHook(KeepLastKeyNoticeRow);
+        dos::PushText(c.typed);
+        dos::PushKey(ProbeKey);  // lets the notice go
+        c.command();
+        EXPECT_EQ(dos::PendingKeys(), 0u);
+        EXPECT_NE(LastKeyNoticeRow.find("Path too long."), std::string::npos);
+        dos::ClearKeys();
+        EXPECT_TRUE(SameScreen(before, Snapshot()));
+        EXPECT_EQ(ReadHostFile(deep + "ABCDEFGH.MOD").size(), 1u);
+        EXPECT_EQ(ReadHostFile(deep + "ABCDEFGH").size(), 2u);
+        EXPECT_EQ(ReadHostFile(deep + "SHORT.MOD").size(), 3u);
+    }
+    BarTo("SHORT.MOD");  // 255 characters: fits
+    Type("dy");
+    EXPECT_FALSE(HostExists(deep + "SHORT.MOD"));
+}
+
 TEST_F(DialogsTest, CurrentDirectoryIsKnownUnderAnotherSpelling) {
     MakeTree({{"c/MUSIC/"}, {"d/OTHER/"}});
     CurrentDir = "C:\\MUSIC\\";
