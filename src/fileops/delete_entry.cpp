@@ -11,9 +11,12 @@ namespace {
 
 // A subdirectory's search begins with "." and ".."; it is empty when the third step finds
 // nothing more. A search that fails earlier counts as not empty: nothing is removed then.
+// The pattern has room for "\*.*" after a path of 255 characters.
 bool DirectoryIsEmpty(const ShortString<255>& path) {
+    ShortString<255 + 4> pattern(path);
+    pattern.Append("\\*.*");
     dos::SearchRec rec;
-    if (dos::FindFirst(path + "\\*.*", 63, &rec) != 0) return false;
+    if (dos::FindFirst(pattern, 63, &rec) != 0) return false;
     if (dos::FindNext(&rec) != 0) return false;
     int third = dos::FindNext(&rec);
     return third == dos::ErrNoMoreFiles || third == dos::ErrFileNotFound;

@@ -27,6 +27,24 @@ TEST_F(DeleteTest, ParentEntryAndHiddenContentAreLeftAloneWithoutABox) {
     EXPECT_TRUE(HostExists("c/MUSIC/FULL/.hidden"));
 }
 
+// The emptiness test of a subdirectory whose path nearly fills 255 characters searches it
+// whole: the search pattern is not cut.
+TEST_F(DeleteTest, SubdirectoryAtTheEndOfALongPathIsSearchedWhole) {
+    std::string deep = "d/";
+    for (int i = 0; i < 27; ++i) deep += "AAAAAAAA/";  // D:\ and 27 levels: 246 characters
+    MakeTree({{deep + "ABCDEFGH/A.MOD", 1}, {deep + "ABCDEFGX/"}});
+    StartIn(deep);
+    BarTo("ABCDEFGH");  // 254 characters with its name
+    dos::PushText("y");  // would confirm a box if one opened
+    DeleteEntry();
+    EXPECT_EQ(dos::PendingKeys(), 1u) << "no box opens";
+    dos::ClearKeys();
+    BarTo("ABCDEFGX");
+    Type("dy");
+    EXPECT_FALSE(HostExists(deep + "ABCDEFGX"));
+    EXPECT_TRUE(HostExists(deep + "ABCDEFGH/A.MOD"));
+}
+
 TEST_F(DeleteTest, EmptySubdirectoryIsRemovedAfterYes) {
     MakeTree({{"c/MUSIC/EMPTY/"}, {"c/MUSIC/KEEP/"}, {"c/MUSIC/A.MOD", 1}});
     StartIn("c/MUSIC");
