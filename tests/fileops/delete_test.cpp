@@ -34,7 +34,7 @@ TEST_F(DeleteTest, SubdirectoryAtTheEndOfALongPathIsSearchedWhole) {
     for (int i = 0; i < 27; ++i) deep += "AAAAAAAA/";  // D:\ and 27 levels: 246 characters
     MakeTree({{deep + "ABCDEFGH/A.MOD", 1}, {deep + "ABCDEFGX/"}});
     StartIn(deep);
-    BarTo("ABCDEFGH");  // 254 characters with its name
+    BarTo("ABCDEFGH");   // 254 characters with its name
     dos::PushText("y");  // would confirm a box if one opened
     DeleteEntry();
     EXPECT_EQ(dos::PendingKeys(), 1u) << "no box opens";
