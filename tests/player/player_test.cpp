@@ -143,6 +143,17 @@ TEST_F(PlayerTest, ListFileHoldsTheTaggedFilesInPanelOrder) {
               "C:\\MUSIC\\C.MOD\r\nC:\\MUSIC\\D.MOD\r\n\r\n");
 }
 
+// A line holds the whole path, also where the directory and the name pass 255 characters.
+TEST_F(PlayerTest, ListFileLinesAreNotCutAt255Characters) {
+    std::string deep = "c";
+    for (int i = 0; i < 27; ++i) deep += "/AAAAAAAA";  // C:\ and 27 levels: 246 characters
+    MakeTree({{deep + "/ABCDEFGH.MOD", 10}});
+    ASSERT_TRUE(Start({}, deep));
+    Press({AltT, AltP});
+    EXPECT_EQ(ReadHostFile("c/QUORVEL/" + ListHostName),
+              CurrentDir.Str() + "ABCDEFGH.MOD\r\n\r\n");
+}
+
 // A list file that cannot be written (here a directory holds its name) is not handed to the
 // player: a notice says why, and the screen comes back.
 TEST_F(PlayerTest, AltPDoesNotPlayAListItCouldNotWrite) {
