@@ -150,8 +150,7 @@ TEST_F(PlayerTest, ListFileLinesAreNotCutAt255Characters) {
     MakeTree({{deep + "/ABCDEFGH.MOD", 10}});
     ASSERT_TRUE(Start({}, deep));
     Press({AltT, AltP});
-    EXPECT_EQ(ReadHostFile("c/QUORVEL/" + ListHostName),
-              CurrentDir.Str() + "ABCDEFGH.MOD\r\n\r\n");
+    EXPECT_EQ(ReadHostFile("c/QUORVEL/" + ListHostName), CurrentDir.Str() + "ABCDEFGH.MOD\r\n\r\n");
 }
 
 // A list file that cannot be written (here a directory holds its name) is not handed to the
