@@ -2,9 +2,17 @@
 // directory holds long names, so each read gives every name its DOS name: a host name that
 // is a valid 8.3 name (ignoring case) and not taken by an earlier name in byte order keeps
 // itself in upper case; every other name gets the first free alias BASE~N.EXT of its stem.
-// Names are handled in host byte order, so the DOS names are a function of the set of host
-// names: the same set always gives the same names. Of two case twins (Song.mod, SONG.MOD) the
-// first in byte order (SONG.MOD) keeps the plain name and the other gets an alias.
+// Names are handled in host byte order, so the first read of a directory gives DOS names that
+// are a function of the set of host names: the same set always gives the same names. Of two
+// case twins (Song.mod, SONG.MOD) the first in byte order (SONG.MOD) keeps the plain name and
+// the other gets an alias.
+//
+// A VFAT volume stores each alias when the file is made, so a file keeps its alias when
+// another name of its stem goes away. A read of a directory that has changed does the same:
+// names that were there before keep the aliases they had, and only new names are numbered
+// afresh. Otherwise erasing AB~1.MOD would turn the file AB~3.MOD into AB~2.MOD, and the
+// next file the shell erases, moves or renames by its name would be the wrong one. The reads
+// that hold aliases are remembered for this after they leave the cache.
 //
 // A read is cached and checked against the directory's inode and change times on each use.
 // A read made in the same clock tick as the directory's last change cannot prove that later
@@ -28,6 +36,8 @@ namespace dos {
 namespace {
 
 constexpr size_t CachedListings = 8;
+// Directories with aliases whose last read is remembered for the aliases it gave.
+constexpr size_t RememberedAliasListings = 32;
 
 uint32_t Fnv1a(const char* bytes, size_t count) {
     uint32_t h = 2166136261u;
@@ -191,12 +201,33 @@ void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t 
     });
 }
 
+// Names that the earlier read of the directory gave an alias keep it. Both reads are in host
+// byte order, so one pass over the two finds them. Returns how many were kept.
+size_t KeepEarlierAliases(DirListing* listing, const DirListing& earlier) {
+    size_t kept = 0;
+    size_t j = 0;
+    for (size_t i = 0; i < listing->Count(); ++i) {
+        const char* name = listing->HostName(i);
+        while (j < earlier.Count() && std::strcmp(earlier.HostName(j), name) < 0) ++j;
+        if (j == earlier.Count()) break;
+        const ListEntry& before = earlier.Entries[j];
+        if (std::strcmp(earlier.HostName(j), name) != 0 || !(before.Flags & ListEntry::HasAlias))
+            continue;
+        ListEntry& e = listing->Entries[i];
+        std::memcpy(e.Dos, before.Dos, FieldNameSize);
+        e.Flags = static_cast<uint8_t>((e.Flags & ~ListEntry::NeedsAlias) | ListEntry::HasAlias);
+        AddToIndex(listing, static_cast<uint32_t>(i));
+        ++kept;
+    }
+    return kept;
+}
+
 // In host byte order, each valid 8.3 name keeps itself unless an earlier name took it (a
 // case twin); the twin waits for an alias of the stem its name gives.
 void GivePlainNames(DirListing* listing) {
     for (size_t i = 0; i < listing->Count(); ++i) {
         ListEntry& e = listing->Entries[i];
-        if (e.Flags & ListEntry::NeedsAlias) continue;
+        if (e.Flags & (ListEntry::NeedsAlias | ListEntry::HasAlias)) continue;
         if (listing->FindDos(e.Dos) < 0) {
             AddToIndex(listing, static_cast<uint32_t>(i));
         } else {
@@ -207,8 +238,9 @@ void GivePlainNames(DirListing* listing) {
 }
 
 // Then, in host byte order, each waiting name gets the first BASE~N.EXT of its stem that no
-// name holds yet.
-void GiveAliases(DirListing* listing) {
+// name holds yet. Returns how many got one.
+size_t GiveAliases(DirListing* listing) {
+    size_t given = 0;
     std::unique_ptr<AliasNumbers> numbers;  // most directories need none
     for (size_t i = 0; i < listing->Count(); ++i) {
         ListEntry& e = listing->Entries[i];
@@ -220,12 +252,38 @@ void GiveAliases(DirListing* listing) {
         while (AliasField(e.Dos, n, field) && listing->FindDos(field) >= 0) ++n;
         if (AliasField(e.Dos, n, field)) {
             std::memcpy(e.Dos, field, FieldNameSize);
+            e.Flags |= ListEntry::HasAlias;
             AddToIndex(listing, static_cast<uint32_t>(i));
             ++n;
+            ++given;
         } else {
             std::memset(e.Dos, ' ', FieldNameSize);  // ten million names of one stem
         }
     }
+    return given;
+}
+
+// Most recently read first; none of them without aliases.
+std::vector<std::shared_ptr<DirListing>>& AliasListings() {
+    static std::vector<std::shared_ptr<DirListing>> remembered;
+    return remembered;
+}
+
+std::shared_ptr<DirListing> TakeRememberedAliases(dev_t dev, ino_t ino) {
+    auto& remembered = AliasListings();
+    for (size_t i = 0; i < remembered.size(); ++i) {
+        if (remembered[i]->Dev != dev || remembered[i]->Ino != ino) continue;
+        std::shared_ptr<DirListing> found = remembered[i];
+        remembered.erase(remembered.begin() + static_cast<long>(i));
+        return found;
+    }
+    return nullptr;
+}
+
+void RememberAliases(const std::shared_ptr<DirListing>& listing) {
+    auto& remembered = AliasListings();
+    remembered.insert(remembered.begin(), listing);
+    if (remembered.size() > RememberedAliasListings) remembered.pop_back();
 }
 
 std::shared_ptr<DirListing> ReadListing(const std::string& hostDir) {
@@ -244,8 +302,12 @@ std::shared_ptr<DirListing> ReadListing(const std::string& hostDir) {
     if (!ReadNames(listing.get())) return nullptr;
     SortByHostName(listing->Entries.Data(), listing->Count(), listing->Names.Data(), 0);
     ClearIndex(listing.get());
+    std::shared_ptr<DirListing> earlier = TakeRememberedAliases(st.st_dev, st.st_ino);
+    size_t aliases = earlier ? KeepEarlierAliases(listing.get(), *earlier) : 0;
+    earlier.reset();
     GivePlainNames(listing.get());
-    GiveAliases(listing.get());
+    aliases += GiveAliases(listing.get());
+    if (aliases > 0) RememberAliases(listing);
     return listing;
 }
 
@@ -359,6 +421,7 @@ std::shared_ptr<DirListing> ListDirectory(const std::string& hostDir) {
 
 void ForgetListings() {
     Cache().clear();
+    AliasListings().clear();
 }
 
 }  // namespace dos

@@ -1,6 +1,7 @@
 // The runtime's read of one host directory: every host name with its kind and its DOS name
 // (the name itself or an alias), in host byte order of the names. One read serves every
-// search and path lookup in the directory until the directory changes. Not for the shell.
+// search and path lookup in the directory until the directory changes; a read after a change
+// keeps the aliases of the names that are still there. Not for the shell.
 #pragma once
 
 #include <sys/types.h>
@@ -67,6 +68,7 @@ class PodArray {
 
 struct ListEntry {
     static constexpr uint8_t TypeBits = 0x0F;    // the host's d_type (DT_DIR, DT_REG, ...)
+    static constexpr uint8_t HasAlias = 0x20;    // Dos is an alias, not the name itself
     static constexpr uint8_t HiddenName = 0x40;  // the host name begins with '.'
     static constexpr uint8_t NeedsAlias = 0x80;  // while naming: Dos holds an alias stem
 
@@ -113,7 +115,8 @@ bool HostEntryAttributes(int dirFd, const char* path, uint8_t* attr, uint64_t* s
 // The listing of a host directory, from the cache when the directory has not changed since
 // it was read. Null (errno set) when it cannot be read.
 std::shared_ptr<DirListing> ListDirectory(const std::string& hostDir);
-// Drops every cached listing (searches in progress keep theirs).
+// Drops every cached listing and the aliases remembered from them (searches in progress
+// keep theirs): the next reads name every directory afresh.
 void ForgetListings();
 
 // Host path of the directory a full DOS path names, walking the listings from the drive's

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "dos/files.h"
 #include "dos/find.h"
 #include "dos/paths.h"
 #include "support/fixture.h"
@@ -155,6 +156,28 @@ TEST_F(Aliases, AliasesFollowTheSetOfNamesNotTheOrderOfCreation) {
     EXPECT_EQ(Listing("c/X"), Listing("c/Y"));
     EXPECT_EQ(Listing("c/X")[0].first, "LONGNA~1.TXT");
     EXPECT_EQ(Listing("c/X")[0].second, "long name a.txt");
+}
+
+TEST_F(Aliases, RemainingNamesKeepTheirAliasesWhenTheDirectoryChanges) {
+    // Three names of one stem, AB~1.MOD to AB~3.MOD in host byte order.
+    MakeTree({{"c/S/a   b.mod"}, {"c/S/a  b.mod"}, {"c/S/a b.mod"}});
+    std::vector<std::pair<std::string, std::string>> before = {
+        {"AB~1.MOD", "a   b.mod"}, {"AB~2.MOD", "a  b.mod"}, {"AB~3.MOD", "a b.mod"}};
+    ASSERT_EQ(Listing("c/S"), before);
+    // Tagged files are handled one by one by their DOS names, each step changing the
+    // directory; reads of other directories in between push its read out of the cache.
+    ASSERT_TRUE(dos::EraseFile("C:\\S\\AB~1.MOD"));
+    for (int i = 0; i < 12; ++i) {
+        std::string dir = "c/W" + std::to_string(i);
+        MakeTree({{dir + "/long name.txt"}});
+        Listing(dir);
+    }
+    ASSERT_TRUE(dos::RenameEntry("C:\\S\\AB~2.MOD", "C:\\S\\NEW.MOD"));
+    std::vector<std::pair<std::string, std::string>> after = {{"NEW.MOD", "NEW.MOD"},
+                                                              {"AB~3.MOD", "a b.mod"}};
+    EXPECT_EQ(Listing("c/S"), after);
+    Remap();  // a new start names the directory afresh
+    EXPECT_EQ(Listing("c/S")[1].first, "AB~1.MOD");
 }
 
 TEST_F(Aliases, RandomHostNamesAllGetUniqueValidNamesThatLeadBack) {
