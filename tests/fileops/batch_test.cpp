@@ -64,14 +64,14 @@ class BatchTest : public qtest::ShellTest {
     // One tagged command: 'y' at "Continue?", for copy and move the destination and Enter,
     // then the keys that wait in the keyboard while the run goes on.
     void RunBatch(KeyCode command, std::string_view destination,
-                  std::initializer_list<KeyCode> during = {}) {
+                  const std::vector<KeyCode>& during = {}) {
         dos::PushKey(command);
         dos::PushText("y");
         if (command != AltD) {
             dos::PushText(destination);
             dos::PushKey(Enter);
         }
-        dos::PushKeys(during);
+        for (KeyCode k : during) dos::PushKey(k);
         Press({});
     }
 
@@ -217,6 +217,20 @@ TEST_F(BatchTest, RefusalAndEarlyEndsPutTheScreenBackAndTouchNothing) {
             EXPECT_FALSE(HostExists("d/OUT/A.MOD"));
             EXPECT_EQ(TagCount, 2);
         }
+    }
+}
+
+TEST_F(BatchTest, WithNoFileTaggedTheCommandsDoNothing) {
+    MakeTree({{"c/MUSIC/SUB/"}, {"c/MUSIC/A.MOD", 10}, {"d/OUT/"}});
+    ASSERT_TRUE(Start({}, "c/MUSIC"));
+    ASSERT_EQ(TagCount, 0);
+    std::vector<dos::Cell> before = qtest::Snapshot();
+    for (KeyCode command : {AltC, AltM, AltD}) {
+        SCOPED_TRACE(command.Code);
+        Press({command});  // a command that asked would find no key
+        EXPECT_TRUE(qtest::SameScreen(before, qtest::Snapshot()));
+        EXPECT_FALSE(RedrawFrames);
+        EXPECT_TRUE(HostExists("c/MUSIC/A.MOD"));
     }
 }
 
@@ -456,6 +470,52 @@ TEST_P(EachBatchCommand, AFileWhosePathDoesNotFitIsSkippedAndNoOtherFileIsTouche
     EXPECT_TRUE(HostExists(deep + "/ABCDEFGH.MOD"));
     EXPECT_FALSE(HostExists("d/OUT/ABCDEFGH.MOD"));
     EXPECT_EQ(TagCount, 1);
+}
+
+// "long name a.mod", "long name b.mod" and "long name c.mod" are LONGNA~1.MOD to
+// LONGNA~3.MOD. Files leave the directory one by one during a move or delete, and each of the
+// others keeps its alias meanwhile: were they numbered down, the file handled next by its
+// name would be another one (b's LONGNA~2.MOD would be c). Afterwards the tags mark the files
+// that stayed tagged, and no file that took over a name.
+TEST_P(EachBatchCommand, FilesLeavingDuringARunDoNotPassTheirAliasesOn) {
+    KeyCode command = GetParam();
+    struct Case {
+        int count;  // the first files of a, b, c are tagged
+        std::vector<KeyCode> during;
+        std::vector<std::string> left;    // host names in the source afterwards
+        std::vector<std::string> tagged;  // tagged entries afterwards
+    } cases[] = {
+        {2, {}, {"long name c.mod"}, {}},
+        {1, {}, {"long name b.mod", "long name c.mod"}, {}},
+        {2, {Esc}, {"long name b.mod", "long name c.mod"}, {"LONGNA~2.MOD"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " tagged, " + std::to_string(c.during.size()));
+        std::filesystem::remove_all(Host("c/MUSIC"));
+        std::filesystem::remove_all(Host("d/OUT"));
+        MakeTree({{"c/MUSIC/long name a.mod", 1},
+                  {"c/MUSIC/long name b.mod", 2},
+                  {"c/MUSIC/long name c.mod", 3},
+                  {"d/OUT/"}});
+        ASSERT_TRUE(Start({}, "c/MUSIC"));
+        Press({Ordinary(' ')});  // from ".." to the first file
+        for (int i = 0; i < c.count; ++i) Press({Ordinary(' ')});
+        RunBatch(command, "D:\\OUT", c.during);
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(Host("c/MUSIC")))
+            left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        if (command == AltC) {
+            EXPECT_EQ(left.size(), 3u);
+        } else {
+            EXPECT_EQ(left, c.left);
+            EXPECT_EQ(TaggedNames(), c.tagged);
+        }
+        for (const char* name : {"long name a.mod", "long name b.mod", "long name c.mod"}) {
+            bool handled = std::find(c.left.begin(), c.left.end(), name) == c.left.end();
+            EXPECT_EQ(HostExists(std::string("d/OUT/") + name), handled && command != AltD) << name;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(CopyMoveDelete, EachBatchCommand, ::testing::Values(AltC, AltM, AltD));
