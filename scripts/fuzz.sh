@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz and runs each one for a bounded time
+# on a copy of its seeds in fuzz/corpus/<target>/ (the committed seeds are only read).
+#   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]     default: 60 s, every target
+# Crashes, hangs and broken rules are written to build-fuzz/artifacts/; the exit code is
+# non-zero when any target found one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_config fuzz_paths fuzz_names)
+
+# libFuzzer's runtime comes with clang's runtime libraries.
+packages=(clang libclang-rt-14-dev cmake make libncurses-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+fi
+
+jobs=$(nproc)
+[ "$jobs" -gt 4 ] && jobs=4
+build=$root/build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+
+mkdir -p "$build/artifacts"
+failed=()
+for t in "${targets[@]}"; do
+  corpus=$build/corpus/$t
+  mkdir -p "$corpus"
+  echo "== $t: ${seconds} s"
+  # -timeout: one input running 10 s counts as a hang; the first corpus directory takes the
+  # new inputs, the seeds after it are read only.
+  if ! "$build/$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+      -artifact_prefix="$build/artifacts/$t-" "$corpus" "$root/fuzz/corpus/$t" \
+      >"$build/$t.log" 2>&1; then
+    failed+=("$t")
+    grep -E "^(broken|detail|input):|ERROR|SUMMARY" "$build/$t.log" | head -20 || true
+  fi
+  grep -E "^stat::number_of_executed_units|^#[0-9]+ +DONE" "$build/$t.log" | tail -2 || true
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzzing found faults in: ${failed[*]} (logs: $build/<target>.log)"
+  exit 1
+fi
+echo "fuzzing found no faults"
