@@ -98,6 +98,11 @@ struct Capabilities {
     const char* Smacs;  // line-drawing set on
     const char* Rmacs;  // and off
     const char* Enacs;  // enable the line-drawing set
+    // xterm's own modes (no terminfo capability): save the Meta key's mode and have it send
+    // Esc before the key, as Alt+key arrives from other terminals, then restore it. Without
+    // this, xterm in a UTF-8 locale sends Alt-X as the character U+00F8.
+    const char* MetaSendsEscape;
+    const char* MetaRestore;
     int Colours;
     char LineDrawing[128];  // VT100 line-drawing letter -> this terminal's character
 };
@@ -164,6 +169,10 @@ void LoadCapabilities() {
     Caps.Smacs = Cap("smacs", nullptr);
     Caps.Rmacs = Cap("rmacs", nullptr);
     Caps.Enacs = Cap("enacs", nullptr);
+    const char* term = std::getenv("TERM");
+    bool xterm = term != nullptr && std::strncmp(term, "xterm", 5) == 0;
+    Caps.MetaSendsEscape = xterm ? "\033[?1036s\033[?1036h" : nullptr;
+    Caps.MetaRestore = xterm ? "\033[?1036r" : nullptr;
     Caps.Colours = CapsLoaded ? tigetnum(const_cast<char*>("colors")) : 8;
     LoadLineDrawing(Cap("acsc", nullptr));
 }
@@ -367,6 +376,7 @@ void PrepareLeaveBytes() {
     if (Caps.Rmacs) s += Caps.Rmacs;
     if (Caps.Sgr0) s += Caps.Sgr0;
     if (Caps.Cnorm) s += Caps.Cnorm;
+    if (Caps.MetaRestore) s += Caps.MetaRestore;
     if (Caps.Rmcup) s += Caps.Rmcup;
     LeaveLength = s.size() < sizeof LeaveBytes ? s.size() : 0;
     std::memcpy(LeaveBytes, s.data(), LeaveLength);
@@ -451,6 +461,7 @@ void EnterFullScreen() {
     ForgetTerminalState();
     Emit(Caps.Smcup);
     Emit(Caps.Enacs);
+    Emit(Caps.MetaSendsEscape);
     FullScreen = 1;
     ResizeSeen = 1;  // measure the terminal now
 }

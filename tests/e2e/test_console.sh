@@ -159,6 +159,7 @@ done
 
 # ---- no UTF-8, 8 colours: line-drawing set for boxes, ASCII for the rest, bold for bright ----
 start_shell plain C xterm
+tm pipe-pane -t "$SESSION" -o "cat > $WORK/wire.xterm"
 tm send-keys -t "$SESSION" "$DEMO" Enter
 wait_for 'Console demo'
 # capture-pane gives line-drawing cells as their VT100 letters between SO and SI.
@@ -169,6 +170,14 @@ wait_for 'Console demo'
 screen -e | sed -n 7p | grep -q $'\e\\[1m' || fail "bright colours not bold on 8 colours"
 tm send-keys -t "$SESSION" q
 wait_for '^ready\$ *$'
+# xterm is asked to send Alt+key as Esc and the key (it would send Alt-X as U+00F8), and its
+# own setting is restored on leaving.
+meta_asked=$'\e[?1036s\e[?1036h' meta_restored=$'\e[?1036r'
+for ((i = 0; i < 200; i++)); do
+    [[ $(<"$WORK/wire.xterm") == *"$meta_asked"*"$meta_restored"* ]] && break
+    sleep 0.05
+done
+((i < 200)) || fail "xterm's Meta key mode was not set and restored"
 
 if ((FAILURES > 0)); then
     echo "$FAILURES check(s) failed"
