@@ -8,12 +8,6 @@
 #include "shell/globals.h"
 #include "tools/tools.h"
 
-// The highlighted entry is a file (kind 'N'): only files are copied, moved and renamed.
-inline bool HighlightedIsFile() {
-    return EntryCount > 0 && CursorIndex >= 1 && CursorIndex <= EntryCount &&
-           EntryTable[CursorIndex].Kind == 'N';
-}
-
 // A failure the file system reported ("Copy failed.", ...): the notice is shown over the
 // screen as it stands and held, then the screen is put back as it was before the command.
 inline void EndWithFailure(std::string_view text) {

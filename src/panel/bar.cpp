@@ -245,3 +245,8 @@ void RereadWithBarOnFirst() {
     PlaceBar(1, 0);
     if (EntryCount > 0) MoveBar('+');
 }
+
+bool HighlightedIsFile() {
+    return EntryCount > 0 && CursorIndex >= 1 && CursorIndex <= EntryCount &&
+           EntryTable[CursorIndex].Kind == 'N';
+}

@@ -73,6 +73,8 @@ void KeyPgUp();
 void KeyPgDn();
 // Re-read with the bar on the first entry (the common end of Enter, L and F).
 void RereadWithBarOnFirst();
+// The bar is on an entry and that entry is a file (kind 'N').
+bool HighlightedIsFile();
 
 // Directory, drive and mask commands.
 void EnterDirectory();  // Enter

@@ -63,11 +63,6 @@ bool PauseBetweenRuns() {
     return false;
 }
 
-bool HighlightedIsFile() {
-    return EntryCount > 0 && CursorIndex >= 1 && CursorIndex <= EntryCount &&
-           EntryTable[CursorIndex].Kind == 'N';
-}
-
 }  // namespace
 
 void RunPlayer(std::string_view tail) {

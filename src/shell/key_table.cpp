@@ -11,13 +11,6 @@ using dos::Ordinary;
 using dos::Special;
 namespace scan = dos::scan;
 
-bool HighlightedIsFile() {
-    return EntryTable[CursorIndex].Kind == 'N';
-}
-
-bool FileHighlighted() {
-    return EntryCount > 0 && HighlightedIsFile();
-}
 bool NoFileHighlighted() {
     return !HighlightedIsFile();
 }
@@ -53,7 +46,7 @@ const KeyCommand KeyTable[] = {
     {Ordinary('D'), nullptr, DeleteEntry},                // delete file or empty dir
     {Ordinary('M'), nullptr, MoveEntry},                  // move the highlighted file
     {Ordinary('C'), nullptr, CopyEntry},                  // copy the highlighted file
-    {Ordinary('P'), FileHighlighted, PlayEntry},          // play the highlighted file
+    {Ordinary('P'), HighlightedIsFile, PlayEntry},        // play the highlighted file
     {Ordinary(0x10), FilesTagged, PlayTaggedInTurn},      // Ctrl-P: tagged, one run each
     {Ordinary('L'), nullptr, LogDrive},                   // log onto a new drive
     {Ordinary('F'), nullptr, ChangeMask},                 // change the filespec mask
