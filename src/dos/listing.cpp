@@ -11,8 +11,8 @@
 // another name of its stem goes away. A read of a directory that has changed does the same:
 // names that were there before keep the aliases they had, and only new names are numbered
 // afresh. Otherwise erasing AB~1.MOD would turn the file AB~3.MOD into AB~2.MOD, and the
-// next file the shell erases, moves or renames by its name would be the wrong one. The reads
-// that hold aliases are remembered for this after they leave the cache.
+// next file the shell erases, moves or renames by its name would be the wrong one. The
+// aliases of a read that leaves the cache are remembered for this.
 //
 // A read is cached and checked against the directory's inode and change times on each use.
 // A read made in the same clock tick as the directory's last change cannot prove that later
@@ -36,7 +36,7 @@ namespace dos {
 namespace {
 
 constexpr size_t CachedListings = 8;
-// Directories with aliases whose last read is remembered for the aliases it gave.
+// Directories out of the cache whose aliases are remembered.
 constexpr size_t RememberedAliasListings = 32;
 
 uint32_t Fnv1a(const char* bytes, size_t count) {
@@ -263,30 +263,47 @@ size_t GiveAliases(DirListing* listing) {
     return given;
 }
 
-// Most recently read first; none of them without aliases.
-std::vector<std::shared_ptr<DirListing>>& AliasListings() {
-    static std::vector<std::shared_ptr<DirListing>> remembered;
+// The aliases of directories whose reads have left the cache, most recent first: host names
+// and aliases only, without the directory kept open.
+std::vector<std::unique_ptr<DirListing>>& RememberedAliases() {
+    static std::vector<std::unique_ptr<DirListing>> remembered;
     return remembered;
 }
 
-std::shared_ptr<DirListing> TakeRememberedAliases(dev_t dev, ino_t ino) {
-    auto& remembered = AliasListings();
+std::unique_ptr<DirListing> TakeRememberedAliases(dev_t dev, ino_t ino) {
+    auto& remembered = RememberedAliases();
     for (size_t i = 0; i < remembered.size(); ++i) {
         if (remembered[i]->Dev != dev || remembered[i]->Ino != ino) continue;
-        std::shared_ptr<DirListing> found = remembered[i];
+        std::unique_ptr<DirListing> found = std::move(remembered[i]);
         remembered.erase(remembered.begin() + static_cast<long>(i));
         return found;
     }
     return nullptr;
 }
 
-void RememberAliases(const std::shared_ptr<DirListing>& listing) {
-    auto& remembered = AliasListings();
-    remembered.insert(remembered.begin(), listing);
+// Keeps the aliases of a read that leaves the cache for the directory's next read.
+void RememberAliases(const DirListing& listing) {
+    if (!listing.HasAliases) return;
+    auto kept = std::make_unique<DirListing>();
+    kept->Dev = listing.Dev;
+    kept->Ino = listing.Ino;
+    for (size_t i = 0; i < listing.Count(); ++i) {
+        ListEntry entry = listing.Entries[i];
+        if (!(entry.Flags & ListEntry::HasAlias)) continue;
+        const char* name = listing.HostName(i);
+        entry.HostName = static_cast<uint32_t>(kept->Names.Size());
+        kept->Names.Append(name, std::strlen(name) + 1);
+        kept->Entries.Push(entry);
+    }
+    TakeRememberedAliases(listing.Dev, listing.Ino);  // an older copy of the same directory
+    auto& remembered = RememberedAliases();
+    remembered.insert(remembered.begin(), std::move(kept));
     if (remembered.size() > RememberedAliasListings) remembered.pop_back();
 }
 
-std::shared_ptr<DirListing> ReadListing(const std::string& hostDir) {
+// Reads a directory. earlier is the read it replaces, if that is at hand; names that it or
+// the remembered aliases of the directory gave an alias keep it.
+std::shared_ptr<DirListing> ReadListing(const std::string& hostDir, const DirListing* earlier) {
     auto listing = std::make_shared<DirListing>();
     listing->HostDir = hostDir;
     timespec now;
@@ -302,12 +319,13 @@ std::shared_ptr<DirListing> ReadListing(const std::string& hostDir) {
     if (!ReadNames(listing.get())) return nullptr;
     SortByHostName(listing->Entries.Data(), listing->Count(), listing->Names.Data(), 0);
     ClearIndex(listing.get());
-    std::shared_ptr<DirListing> earlier = TakeRememberedAliases(st.st_dev, st.st_ino);
+    std::unique_ptr<DirListing> remembered = TakeRememberedAliases(st.st_dev, st.st_ino);
+    if (!earlier || earlier->Dev != st.st_dev || earlier->Ino != st.st_ino)
+        earlier = remembered.get();
     size_t aliases = earlier ? KeepEarlierAliases(listing.get(), *earlier) : 0;
-    earlier.reset();
     GivePlainNames(listing.get());
     aliases += GiveAliases(listing.get());
-    if (aliases > 0) RememberAliases(listing);
+    listing->HasAliases = aliases > 0;
     return listing;
 }
 
@@ -404,24 +422,33 @@ bool HostEntryAttributes(int dirFd, const char* path, uint8_t* attr, uint64_t* s
 
 std::shared_ptr<DirListing> ListDirectory(const std::string& hostDir) {
     auto& cache = Cache();
+    std::shared_ptr<DirListing> stale;
     for (size_t i = 0; i < cache.size(); ++i) {
         if (cache[i]->HostDir != hostDir) continue;
         std::shared_ptr<DirListing> found = cache[i];
         cache.erase(cache.begin() + static_cast<long>(i));
-        if (!StillCurrent(*found)) break;
+        if (!StillCurrent(*found)) {
+            stale = found;
+            break;
+        }
         cache.insert(cache.begin(), found);
         return found;
     }
-    std::shared_ptr<DirListing> listing = ReadListing(hostDir);
+    std::shared_ptr<DirListing> listing = ReadListing(hostDir, stale.get());
+    if (stale && (!listing || listing->Dev != stale->Dev || listing->Ino != stale->Ino))
+        RememberAliases(*stale);  // another directory now has this path
     if (!listing) return nullptr;
     cache.insert(cache.begin(), listing);
-    if (cache.size() > CachedListings) cache.pop_back();
+    if (cache.size() > CachedListings) {
+        RememberAliases(*cache.back());
+        cache.pop_back();
+    }
     return listing;
 }
 
 void ForgetListings() {
     Cache().clear();
-    AliasListings().clear();
+    RememberedAliases().clear();
 }
 
 }  // namespace dos

@@ -103,6 +103,7 @@ struct DirListing {
     ino_t Ino = 0;
     timespec Modified{}, Changed{};
     bool Racy = false;  // changed too recently to prove that later changes will show
+    bool HasAliases = false;
     PodArray<ListEntry> Entries;
     PodArray<char> Names;
     PodArray<uint32_t> Index;  // open hash of the DOS names: entry index + 1, 0 when free

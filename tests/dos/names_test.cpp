@@ -167,6 +167,8 @@ TEST_F(Aliases, RemainingNamesKeepTheirAliasesWhenTheDirectoryChanges) {
     // Tagged files are handled one by one by their DOS names, each step changing the
     // directory; reads of other directories in between push its read out of the cache.
     ASSERT_TRUE(dos::EraseFile("C:\\S\\AB~1.MOD"));
+    before.erase(before.begin());
+    EXPECT_EQ(Listing("c/S"), before);
     for (int i = 0; i < 12; ++i) {
         std::string dir = "c/W" + std::to_string(i);
         MakeTree({{dir + "/long name.txt"}});
