@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz and runs each one for a bounded time
-# on a copy of its seeds in fuzz/corpus/<target>/ (the committed seeds are only read).
+# on a copy of its seeds in fuzz/corpus/<target>/ (the committed seeds are only read), with
+# the dictionary fuzz/<target>.dict where there is one.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]     default: 60 s, every target
 # Crashes, hangs and broken rules are written to build-fuzz/artifacts/; the exit code is
 # non-zero when any target found one.
@@ -36,10 +37,12 @@ failed=()
 for t in "${targets[@]}"; do
   corpus=$build/corpus/$t
   mkdir -p "$corpus"
+  dict=()
+  [ -f "fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
   echo "== $t: ${seconds} s"
   # -timeout: one input running 10 s counts as a hang; the first corpus directory takes the
   # new inputs, the seeds after it are read only.
-  if ! "$build/$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  if ! "$build/$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${dict[@]}" \
       -artifact_prefix="$build/artifacts/$t-" "$corpus" "$root/fuzz/corpus/$t" \
       >"$build/$t.log" 2>&1; then
     failed+=("$t")
