@@ -365,12 +365,8 @@ bool TextWriter::Create(std::string_view dosPath) {
             !HostAttributes(loc.Host, &attr, nullptr) || (attr & AttrReadOnly))
             return false;
     }
-    // A new DOS name may stand for a host name that another entry holds under an alias: that
-    // file is not ours to empty.
     int fd = open(loc.Host.c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | (loc.Exists ? 0 : O_EXCL) | O_NONBLOCK | O_NOCTTY |
-                      O_CLOEXEC,
-                  0666);
+                  O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     struct stat opened;
     if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !(file_ = fdopen(fd, "wb"))) {

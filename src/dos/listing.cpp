@@ -9,10 +9,11 @@
 //
 // A VFAT volume stores each alias when the file is made, so a file keeps its alias when
 // another name of its stem goes away. A read of a directory that has changed does the same:
-// names that were there before keep the aliases they had, and only new names are numbered
-// afresh. Otherwise erasing AB~1.MOD would turn the file AB~3.MOD into AB~2.MOD, and the
-// next file the shell erases, moves or renames by its name would be the wrong one. The
-// aliases of a read that leaves the cache are remembered for this.
+// names that were there before keep the aliases they had (but a valid 8.3 name whose case
+// twin has gone is itself again), and only new names are numbered afresh. Otherwise erasing
+// AB~1.MOD would turn the file AB~3.MOD into AB~2.MOD, and the next file the shell erases, moves or
+// renames by its name would be the wrong one. The aliases of a read that leaves the cache are
+// remembered for this.
 //
 // A read is cached and checked against the directory's inode and change times on each use.
 // A read made in the same clock tick as the directory's last change cannot prove that later
@@ -201,8 +202,9 @@ void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t 
     });
 }
 
-// Names that the earlier read of the directory gave an alias keep it. Both reads are in host
-// byte order, so one pass over the two finds them. Returns how many were kept.
+// Names waiting for an alias that the earlier read of the directory gave one keep it, while no
+// name holds it. Both reads are in host byte order, so one pass over the two finds them.
+// Returns how many were kept.
 size_t KeepEarlierAliases(DirListing* listing, const DirListing& earlier) {
     size_t kept = 0;
     size_t j = 0;
@@ -211,9 +213,10 @@ size_t KeepEarlierAliases(DirListing* listing, const DirListing& earlier) {
         while (j < earlier.Count() && std::strcmp(earlier.HostName(j), name) < 0) ++j;
         if (j == earlier.Count()) break;
         const ListEntry& before = earlier.Entries[j];
-        if (std::strcmp(earlier.HostName(j), name) != 0 || !(before.Flags & ListEntry::HasAlias))
-            continue;
         ListEntry& e = listing->Entries[i];
+        if (!(e.Flags & ListEntry::NeedsAlias) || std::strcmp(earlier.HostName(j), name) != 0 ||
+            !(before.Flags & ListEntry::HasAlias) || listing->FindDos(before.Dos) >= 0)
+            continue;
         std::memcpy(e.Dos, before.Dos, FieldNameSize);
         e.Flags = static_cast<uint8_t>((e.Flags & ~ListEntry::NeedsAlias) | ListEntry::HasAlias);
         AddToIndex(listing, static_cast<uint32_t>(i));
@@ -322,8 +325,12 @@ std::shared_ptr<DirListing> ReadListing(const std::string& hostDir, const DirLis
     std::unique_ptr<DirListing> remembered = TakeRememberedAliases(st.st_dev, st.st_ino);
     if (!earlier || earlier->Dev != st.st_dev || earlier->Ino != st.st_ino)
         earlier = remembered.get();
+    // Names that are no 8.3 names keep their aliases first; then each valid 8.3 name is itself
+    // where it can be (also a case twin whose twin has gone), and a twin that cannot keeps the
+    // alias it had.
     size_t aliases = earlier ? KeepEarlierAliases(listing.get(), *earlier) : 0;
     GivePlainNames(listing.get());
+    if (earlier) aliases += KeepEarlierAliases(listing.get(), *earlier);
     aliases += GiveAliases(listing.get());
     listing->HasAliases = aliases > 0;
     return listing;

@@ -349,19 +349,6 @@ TEST_F(FilesTest, TextWriterWritesCrLfLinesAndEmptiesAnOldFile) {
     EXPECT_FALSE(writer.Close());
 }
 
-TEST_F(FilesTest, TextWriterNeverEmptiesAHostFileItDidNotName) {
-    // "a b.mod" holds the alias AB~1.MOD, so a host file AB~1.MOD made later gets an alias of
-    // its own; once "a b.mod" is gone, the DOS name AB~1.MOD is free but the host name is not.
-    MakeTree({{"c/a b.mod", 1}});
-    ASSERT_EQ(DosPathOf("c/a b.mod"), "C:\\AB~1.MOD");
-    WriteHostFile("c/AB~1.MOD", "not ours");
-    ASSERT_NE(DosPathOf("c/AB~1.MOD"), "C:\\AB~1.MOD");
-    ASSERT_TRUE(dos::EraseFile("C:\\AB~1.MOD"));
-    dos::TextWriter writer;
-    EXPECT_FALSE(writer.Create("C:\\AB~1.MOD"));
-    EXPECT_EQ(ReadHostFile("c/AB~1.MOD"), "not ours");
-}
-
 TEST_F(FilesTest, TextWriterReportsAFullDisk) {
     if (!MountSmallDrive("8k")) GTEST_SKIP() << "cannot mount a small file system here";
     dos::TextWriter writer;
