@@ -172,9 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::map<std::string, std::string> dosOf = MatchHostNames(listed, made, dir);
     CheckPlainNames(made, dosOf);
 
+    // Each look-up above may have read the directory again (it had only just changed), so the
+    // names already held across reads; a read from a clean start holds them as well.
     qfuzz::ResetDrives();
-    std::map<std::string, uint8_t> relisted = ListDosNames(made.size());
-    qfuzz::Check(MatchHostNames(relisted, made, dir) == dosOf,
-                 "a second read gives the same names");
+    qfuzz::Check(ListDosNames(made.size()) == listed, "a second read gives the same names");
     return 0;
 }
