@@ -2,9 +2,9 @@
 // holds), names up to 64 entries (files, every second one a directory) made in the empty
 // directory D:\W, which is then listed with find first / find next. Every host entry must be
 // listed exactly once, under a valid 8.3 name no other entry has; that name (in any case)
-// must resolve back to its host entry and be what the host path maps to; a valid 8.3 ASCII
-// name without a case twin must be listed as itself; and a second read must give the same
-// names.
+// must resolve back to its host entry and be what the host path maps to; a valid 8.3 name
+// must be listed as itself unless a case twin before it in byte order is; a second read
+// must give the same names; and when some entries go, the others keep their names.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dos/find.h"
+#include "dos/names.h"
 #include "dos/paths.h"
 #include "support.h"
 
@@ -32,24 +33,11 @@ struct HostEntry {
     bool IsDirectory;
 };
 
-std::string AsciiUpper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 std::string AsciiLower(std::string_view s) {
     std::string out(s);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
-}
-
-bool IsAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<uint8_t>(c) >= 0x80) return false;
-    return true;
 }
 
 void EmptyDirectory(const std::string& dir) {
@@ -138,19 +126,63 @@ std::map<std::string, std::string> MatchHostNames(const std::map<std::string, ui
     return dosOf;
 }
 
-// Of the valid 8.3 ASCII names, the first of each case-twin group in byte order (made is not
-// sorted, so the group's smallest) is listed as itself in upper case.
-void CheckPlainNames(const std::vector<HostEntry>& made,
-                     const std::map<std::string, std::string>& dosOf) {
-    std::map<std::string, std::string> firstOfTwins;  // upper case -> smallest host name
-    for (const HostEntry& e : made) {
-        if (!IsAscii(e.Name) || !dos::IsValidShortName(e.Name)) continue;
-        auto [it, added] = firstOfTwins.emplace(AsciiUpper(e.Name), e.Name);
+// The DOS name a host name is itself when it can be: a host name that is a valid 8.3 name
+// once in code page 437, in upper case; "" for the others, which always get aliases.
+std::string PlainName(const std::string& hostName) {
+    std::string cp437;
+    char field[dos::FieldNameSize];
+    if (!dos::HostNameToCp437(hostName, &cp437) || !dos::ShortNameToField(cp437, field)) return "";
+    return dos::FieldToName(field);
+}
+
+// Host names that would be the same plain name (case twins): plain name -> the first in host
+// byte order, which is listed as itself.
+std::map<std::string, std::string> FirstOfTwins(const std::vector<HostEntry>& entries) {
+    std::map<std::string, std::string> first;
+    for (const HostEntry& e : entries) {
+        std::string plain = PlainName(e.Name);
+        if (plain.empty()) continue;
+        auto [it, added] = first.emplace(plain, e.Name);
         if (!added && e.Name < it->second) it->second = e.Name;
     }
-    for (const auto& [upper, hostName] : firstOfTwins)
-        qfuzz::Check(dosOf.at(hostName) == upper, "a valid 8.3 name is listed as itself",
+    return first;
+}
+
+void CheckPlainNames(const std::vector<HostEntry>& entries,
+                     const std::map<std::string, std::string>& dosOf) {
+    for (const auto& [plain, hostName] : FirstOfTwins(entries))
+        qfuzz::Check(dosOf.at(hostName) == plain, "a valid 8.3 name is listed as itself",
                      hostName + " as " + dosOf.at(hostName));
+}
+
+// After names went, every name left keeps the DOS name it had, as a VFAT volume keeps the
+// aliases it stored (so erasing AB~1 never turns AB~3 into AB~2), except a case twin that is
+// now the first of its group: it is itself again.
+void CheckKeptNames(const std::vector<HostEntry>& left,
+                    const std::map<std::string, std::string>& before,
+                    const std::map<std::string, std::string>& after) {
+    std::map<std::string, std::string> first = FirstOfTwins(left);
+    for (const HostEntry& e : left) {
+        std::string plain = PlainName(e.Name);
+        bool firstTwin = !plain.empty() && first.at(plain) == e.Name;
+        qfuzz::Check(after.at(e.Name) == (firstTwin ? plain : before.at(e.Name)),
+                     "a name keeps its DOS name when other names go",
+                     e.Name + ": " + before.at(e.Name) + " -> " + after.at(e.Name));
+    }
+}
+
+// Removes entries 0, 1, 4, 5, 8, 9, ... (files and directories alike); returns those left.
+std::vector<HostEntry> RemoveSome(const std::vector<HostEntry>& made, const std::string& dir) {
+    std::vector<HostEntry> left;
+    for (size_t i = 0; i < made.size(); ++i) {
+        std::string path = dir + "/" + made[i].Name;
+        if ((i / 2) % 2 == 1) {
+            left.push_back(made[i]);
+        } else if ((made[i].IsDirectory ? rmdir(path.c_str()) : unlink(path.c_str())) != 0) {
+            qfuzz::Fail("an entry of the fuzz directory can be removed", path);
+        }
+    }
+    return left;
 }
 
 }  // namespace
@@ -176,5 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // names already held across reads; a read from a clean start holds them as well.
     qfuzz::ResetDrives();
     qfuzz::Check(ListDosNames(made.size()) == listed, "a second read gives the same names");
+
+    std::vector<HostEntry> left = RemoveSome(made, dir);
+    std::map<std::string, std::string> dosOfLeft =
+        MatchHostNames(ListDosNames(left.size()), left, dir);
+    CheckKeptNames(left, dosOf, dosOfLeft);
     return 0;
 }
