@@ -16,7 +16,6 @@ constexpr int Rows = 64;
 constexpr int Channels = 4;
 constexpr int SampleBytes = 2048;
 constexpr int TitleBytes = 20;
-constexpr int SampleHeaderBytes = 30;
 constexpr int SampleSlots = 31;
 
 // Amiga periods of one octave, C to B (the middle octave of ProTracker).

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what building, testing and the demo need on a fresh Debian machine.
+# Installs what building, testing and the demo need on a fresh Debian machine, and the
+# further Debian packages named as arguments.
+#   scripts/deps.sh [PACKAGE...]
 set -euo pipefail
-packages=(g++ cmake make libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux xmp sox)
+packages=(g++ cmake make libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux xmp sox "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

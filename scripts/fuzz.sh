@@ -14,17 +14,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_config fuzz_paths fuzz_names)
 
 # libFuzzer's runtime comes with clang's runtime libraries.
-packages=(clang libclang-rt-14-dev cmake make libncurses-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
-fi
+bash scripts/deps.sh clang libclang-rt-14-dev
 
 jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4

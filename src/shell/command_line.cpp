@@ -34,10 +34,13 @@ ShortString<255> CurrentDirOfDrive(char letter) {
     return ShortString<255>(dos::GetCurrentDir(letter - 64));
 }
 
+// DOS takes '/' in a path as a backslash; the path kept is written with backslashes only.
 void CollapseBackslashes(ShortString<255>& s) {
     ShortString<255> collapsed;
-    for (size_t i = 0; i < s.Length(); ++i)
-        if (!(s[i] == '\\' && collapsed.EndsWith('\\'))) collapsed.Append(s[i]);
+    for (size_t i = 0; i < s.Length(); ++i) {
+        char c = s[i] == '/' ? '\\' : s[i];
+        if (!(c == '\\' && collapsed.EndsWith('\\'))) collapsed.Append(c);
+    }
     s = collapsed;
 }
 

@@ -75,6 +75,7 @@ TEST_F(CommandLineTest, StartDirectoryForms) {
         {{"sub"}, "C:\\HOME\\SUB\\"},  // relative to the current directory
         {{"C:\\\\MUSIC\\\\\\ROCK"}, "C:\\MUSIC\\ROCK\\"},
         {{"\\\\MUSIC"}, "C:\\MUSIC\\"},
+        {{"c:/music/rock"}, "C:\\MUSIC\\ROCK\\"},  // '/' is a separator as in DOS
         {{".."}, "C:\\"},
         {{"..\\..\\..\\MUSIC"}, "C:\\MUSIC\\"},  // never above the root
         {{"C:\\MUSIC\\ROCK\\.."}, "C:\\MUSIC\\"},
