@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "dos/listing.h"
+#include "dos/names.h"
 #include "dos/paths.h"
 
 namespace dos {
@@ -35,7 +36,7 @@ DriveState& State() {
 }
 
 int DriveIndex(char letter) {
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    letter = UpperAscii(letter);
     return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
 }
 

@@ -23,6 +23,7 @@
 #include "dos/faults.h"
 #include "dos/find.h"
 #include "dos/listing.h"
+#include "dos/names.h"
 #include "dos/paths.h"
 
 namespace dos {
@@ -74,10 +75,8 @@ std::string HostJoin(const std::string& dir, const std::string& name) {
 
 bool SameDosName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-        if (upper(a[i]) != upper(b[i])) return false;
-    }
+    for (size_t i = 0; i < a.size(); ++i)
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
     return true;
 }
 

@@ -34,10 +34,6 @@ bool IsForbiddenNameChar(uint8_t c) {
     return Forbidden.Forbidden[c];
 }
 
-char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool IsDotName(std::string_view name) {
     return name == "." || name == "..";
 }
@@ -98,6 +94,10 @@ char AliasChar(char c) {
 }
 
 }  // namespace
+
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool ShortNameToField(std::string_view name, char field[FieldNameSize]) {
     std::memset(field, ' ', FieldNameSize);

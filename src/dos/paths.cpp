@@ -13,6 +13,7 @@
 
 #include "dos/drives.h"
 #include "dos/listing.h"
+#include "dos/names.h"
 
 namespace dos {
 
@@ -20,10 +21,6 @@ namespace {
 
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
-}
-
-char UpperLetter(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 std::string JoinHost(const std::string& dir, std::string_view name) {
@@ -124,7 +121,7 @@ void SplitLast(const std::string& full, std::string* dir, std::string* name) {
 bool FullDosPath(std::string_view dosPath, std::string* full) {
     char drive = CurrentDrive();
     if (dosPath.size() >= 2 && dosPath[1] == ':') {
-        drive = UpperLetter(dosPath[0]);
+        drive = UpperAscii(dosPath[0]);
         dosPath.remove_prefix(2);
     }
     if (drive < 'A' || drive > 'Z' || !DriveExists(drive)) return false;
