@@ -89,9 +89,8 @@ bool ProgramHostPath(std::string_view command, std::string* host) {
         *host = cut;
         return true;
     }
-    std::string full;
     bool exists = false;
-    return FullDosPath(cut, &full) && ResolveHostPath(full, host, &exists) == 0 && exists;
+    return ResolveHostPath(cut, host, &exists) == 0 && exists;
 }
 
 std::string WorkingDirectory() {
@@ -169,11 +168,7 @@ void RestoreSignals(const SavedSignals& saved) {
 
 bool HostPathOfDosArgument(std::string_view arg, std::string* host) {
     if (arg.size() < 3 || arg[1] != ':' || arg[2] != '\\') return false;
-    char letter = arg[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'Z' || !DriveExists(letter)) return false;
-    std::string full;
-    return FullDosPath(arg, &full) && ResolveHostPath(full, host) == 0;
+    return ResolveHostPath(arg, host) == 0;  // fails for a drive that does not exist
 }
 
 std::vector<std::string> BuildArgv(std::string_view command, std::string_view tail) {
