@@ -95,13 +95,8 @@ void DeleteTaggedFile(std::string_view name) {
 void RebuildPanelAfterBatch() {
     DiscardRegion(DialogBuffer);
     ClearPanel();
-    PageTop = 1;
-    CursorIndex = 0;
-    DrawPage(true);
+    RereadWithBarOnFirst();
     CollectTagged(false);
-    BarX = ColumnX[1];
-    BarY = PanelTopRow;
-    if (EntryCount > 0) MoveBar('+');
 }
 
 }  // namespace
