@@ -42,8 +42,7 @@ void TransferTaggedFile(std::string_view name, bool moving) {
     }
     ShortString<255> source = CurrentDir + name;
     ShortString<255> target = DestPath + name;
-    bool otherDrive = DestPath[0] != CurrentDir[0];
-    if (!DiskHasRoom(DestPath[0], source) && (!moving || otherDrive)) {
+    if (!DestinationHasRoomFor(source, moving)) {
         NoRoom = true;
         SpaceNoticeInRun();
         return;

@@ -151,6 +151,11 @@ bool DestinationIsUsable() {
     return true;
 }
 
+bool DestinationHasRoomFor(std::string_view source, bool moving) {
+    bool moveOnSameDrive = moving && DestPath[0] == CurrentDir[0];
+    return moveOnSameDrive || DiskHasRoom(DestPath[0], source);
+}
+
 void NoticeBox(int x1, int y1, int x2, int y2, int textRow, std::string_view text, int frameColour,
                int textColour) {
     DrawBox(x1, y1, x2, y2, frameColour, 0, 0, 1);

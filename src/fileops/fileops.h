@@ -32,6 +32,9 @@ void RedrawDestinationField();  // the field drawn again over itself with the co
 // Otherwise the whole screen is put back, after "Invalid directory." over the field drawn
 // again when the directory is not there, and false is returned.
 bool DestinationIsUsable();
+// Whether DestPath's drive has room for source; a move within one drive needs none, and its
+// drive is then not asked.
+bool DestinationHasRoomFor(std::string_view source, bool moving);
 // The notices draw, hold (HoldNotice) and leave the screen for the caller to put back.
 void NoticeBox(int x1, int y1, int x2, int y2, int textRow, std::string_view text, int frameColour,
                int textColour);

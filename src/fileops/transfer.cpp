@@ -10,15 +10,14 @@
 namespace {
 
 // The destination field and its tests; false when the command ends here, the screen then
-// put back. A move within one drive needs no room.
-bool AcceptDestination(std::string_view source, bool roomOnSameDrive) {
+// put back.
+bool AcceptDestination(std::string_view source, bool moving) {
     if (!DestinationField()) {
         RestoreWholeScreen();
         return false;
     }
     if (!DestinationIsUsable()) return false;
-    bool roomNeeded = roomOnSameDrive || DestPath[0] != CurrentDir[0];
-    if (roomNeeded && !DiskHasRoom(DestPath[0], source)) {
+    if (!DestinationHasRoomFor(source, moving)) {
         NoRoom = true;
         InsufficientSpaceNotice();
         RestoreWholeScreen();
@@ -43,7 +42,7 @@ void CopyEntry() {
         return;
     }
     DrawConfirmBox(24, 56, 24, 56, title, 0);
-    if (!AcceptDestination(source, true)) return;
+    if (!AcceptDestination(source, false)) return;
     ShortString<255> target = DestPath + name;
     if (FileExists(target)) {
         if (!OverwriteDialog(target)) {
@@ -74,7 +73,7 @@ void MoveEntry() {
     }
     RedrawFrames = true;
     DrawConfirmBox(25, 56, 25, 56, title, 0);
-    if (!AcceptDestination(source, false)) return;
+    if (!AcceptDestination(source, true)) return;
     ShortString<255> target = DestPath + name;
     if (FileExists(target)) {
         RedrawDestinationField();
