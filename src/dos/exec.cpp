@@ -93,6 +93,14 @@ bool ProgramHostPath(std::string_view command, std::string* host) {
     return ResolveHostPath(cut, host, &exists) == 0 && exists;
 }
 
+// The program's host path and the tail's arguments after cutting, splitting and translation.
+std::vector<std::string> ArgvOf(const std::string& program, std::string_view tail) {
+    std::vector<std::string> argv{program};
+    for (const std::string& arg : SplitTail(tail.substr(0, MaxTailChars)))
+        argv.push_back(TranslateArgument(arg));
+    return argv;
+}
+
 std::string WorkingDirectory() {
     std::string host;
     return ResolveHostPath(GetCurrentDir(0), &host) == 0 ? host : std::string();
@@ -174,16 +182,13 @@ bool HostPathOfDosArgument(std::string_view arg, std::string* host) {
 std::vector<std::string> BuildArgv(std::string_view command, std::string_view tail) {
     std::string program;
     if (!ProgramHostPath(command, &program)) program = command.substr(0, MaxPathChars);
-    std::vector<std::string> argv{program};
-    for (const std::string& arg : SplitTail(tail.substr(0, MaxTailChars)))
-        argv.push_back(TranslateArgument(arg));
-    return argv;
+    return ArgvOf(program, tail);
 }
 
 int RunProgram(std::string_view command, std::string_view tail) {
     std::string program;
     if (!ProgramHostPath(command, &program)) return -1;
-    std::vector<std::string> args = BuildArgv(command, tail);
+    std::vector<std::string> args = ArgvOf(program, tail);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
