@@ -3,9 +3,6 @@
 // text cursor that, as the BIOS's, ignores positions off the screen. Writes never wrap. A
 // presenter shows the cells when the program is about to wait; the headless one shows
 // nothing, for tests.
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "dos/terminal.h"
@@ -109,15 +106,7 @@ void WriteStdoutLine(std::string_view text) {
     LeaveFullScreen();
     std::string line(text);
     line += '\n';
-    const char* p = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        ssize_t n = write(STDOUT_FILENO, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    terminal::WriteStdout(line.data(), line.size());
 }
 
 }  // namespace dos

@@ -193,19 +193,8 @@ void EmitParam(const char* s, int a) {
     if (s != nullptr) Out += tiparm(s, a);
 }
 
-void WriteAll(const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(STDOUT_FILENO, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        p += w;
-        n -= static_cast<size_t>(w);
-        BytesSent += static_cast<uint64_t>(w);
-    }
-}
-
 void Flush() {
-    WriteAll(Out.data(), Out.size());
+    BytesSent += WriteStdout(Out.data(), Out.size());
     Out.clear();
 }
 
@@ -386,14 +375,7 @@ void PrepareLeaveBytes() {
 void RestoreTerminal() {
     if (!FullScreen) return;
     FullScreen = 0;
-    size_t done = 0;
-    while (done < LeaveLength) {
-        ssize_t w = write(STDOUT_FILENO, LeaveBytes + done, LeaveLength - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        done += static_cast<size_t>(w);
-        BytesSent += static_cast<uint64_t>(w);
-    }
+    BytesSent += WriteStdout(LeaveBytes, LeaveLength);
     if (SavedModesValid) tcsetattr(STDIN_FILENO, TCSADRAIN, &SavedModes);
 }
 
@@ -579,6 +561,17 @@ bool Active() {
 }
 uint64_t BytesWritten() {
     return BytesSent;
+}
+
+size_t WriteStdout(const char* bytes, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = write(STDOUT_FILENO, bytes + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
 }
 
 bool WaitForInput(int timeoutMs) {

@@ -25,6 +25,9 @@ void Show(const VideoMemory& cells, int cursorX, int cursorY, bool cursorVisible
 void Leave();
 bool Active();
 uint64_t BytesWritten();
+// Writes the bytes to standard output whole, going on after an interrupted write and
+// stopping at an error; returns how many were written. Safe in a signal handler.
+size_t WriteStdout(const char* bytes, size_t count);
 
 // How the terminal shows a cell: the ANSI (curses) number of a DOS colour, the VT100
 // line-drawing letter of a box piece (0 for other bytes), the ASCII stand-in of any byte.
