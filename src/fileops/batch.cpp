@@ -82,10 +82,7 @@ void DeleteTaggedFile(std::string_view name) {
         return;
     }
     ShortString<255> path = CurrentDir + name;
-    GetFileFlags(path, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
-    if (FlagReadOnly) ClearReadOnly(path);
-    if (EraseFile(path) || !FileExists(path)) return;
-    if (FlagReadOnly) SetFileFlags(path, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
+    if (EraseExistingTarget(path) || !FileExists(path)) return;
     FailureNoticeInRun("Delete failed.");
 }
 
