@@ -6,8 +6,6 @@
 // aborts the process.
 #include "dos/keyboard.h"
 
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -41,12 +39,6 @@ uint8_t InputBytes[64];
 size_t InputLength = 0;
 long long LastInputMs = 0;
 
-long long NowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 KeyCode DryKey() {
     RanDry = true;
     if (DryKeysGiven >= DryKeyLimit) {
@@ -69,7 +61,7 @@ void ReadAvailableInput() {
     size_t n = terminal::ReadInput(InputBytes + InputLength, sizeof InputBytes - InputLength);
     if (n > 0) {
         InputLength += n;
-        LastInputMs = NowMs();
+        LastInputMs = terminal::MonotonicMs();
     }
 }
 
@@ -96,7 +88,7 @@ bool TakeDecodedKey(bool settled, KeyCode* key) {
 }
 
 bool SequenceSettled() {
-    return NowMs() - LastInputMs >= EscapeWaitMs;
+    return terminal::MonotonicMs() - LastInputMs >= EscapeWaitMs;
 }
 
 KeyCode WaitForTerminalKey() {
@@ -109,7 +101,7 @@ KeyCode WaitForTerminalKey() {
             continue;
         }
         // Part of a sequence: give the rest a moment to arrive, then decide.
-        long long waited = NowMs() - LastInputMs;
+        long long waited = terminal::MonotonicMs() - LastInputMs;
         if (waited < EscapeWaitMs &&
             terminal::WaitForInput(static_cast<int>(EscapeWaitMs - waited)))
             continue;

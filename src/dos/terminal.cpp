@@ -480,12 +480,6 @@ void DrainWakePipe() {
     _exit(129);
 }
 
-long long MonotonicMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // Waits for the time (-1: no limit) or, when watchInput, for keyboard bytes; shows a resize
 // of the terminal at once and goes on waiting. True when keyboard bytes are waiting.
 bool Wait(int timeoutMs, bool watchInput) {
@@ -594,6 +588,12 @@ size_t ReadInput(uint8_t* buffer, size_t capacity) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
     // The terminal has gone: nobody can answer a prompt any more.
     EndOnHangup();
+}
+
+long long MonotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 }  // namespace dos::terminal

@@ -42,6 +42,8 @@ bool WaitForInput(int timeoutMs);
 void WaitForNewInput(int timeoutMs);
 // Reads what the keyboard has sent, without waiting. Returns the number of bytes.
 size_t ReadInput(uint8_t* buffer, size_t capacity);
+// Milliseconds of the monotonic clock, which the input waits are measured on.
+long long MonotonicMs();
 
 }  // namespace terminal
 
