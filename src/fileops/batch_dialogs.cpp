@@ -90,7 +90,7 @@ bool BatchOverwritePrompt(std::string_view target) {
 bool PollAbort() {
     if (!dos::KeyPressed()) return false;
     Key = GetKey();
-    return Key.Code == 27;  // the key class is not looked at
+    return Key.Code == KeyEsc;  // the key class is not looked at
 }
 
 void SpaceNoticeInRun() {

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr uint8_t KeyBackspace = 8;
-constexpr uint8_t KeyEnter = 13;
-constexpr uint8_t KeyEsc = 27;
 constexpr size_t MaxTypedPath = 69;
 
 constexpr std::string_view FieldPrompt =

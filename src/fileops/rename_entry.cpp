@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr uint8_t KeyBackspace = 8;
-constexpr uint8_t KeyEnter = 13;
-constexpr uint8_t KeyEsc = 27;
-
 ShortString<12> OldName;
 ShortString<12> NewName;
 

@@ -89,13 +89,13 @@ void ShowNewMask(const ShortString<12>& mask) {
 bool EnterMask(ShortString<12>& mask) {
     for (;;) {
         Key = GetKey();
-        if (Key.Code == 13) return true;
-        if (Key.Code == 27) return false;
+        if (Key.Code == KeyEnter) return true;
+        if (Key.Code == KeyEsc) return false;
         if (Key.Class != 'n') continue;
         if (Key.Code >= 0x21 && mask.Length() < mask.Capacity) {
             AddMaskChar(mask, UpCase(static_cast<char>(Key.Code)));
             ShowNewMask(mask);
-        } else if (Key.Code == 8 && !mask.Empty()) {
+        } else if (Key.Code == KeyBackspace && !mask.Empty()) {
             mask.DeleteLast();
             ShowNewMask(mask);
         }

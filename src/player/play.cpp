@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint8_t EscChar = 27;
 constexpr int PauseTicks = 15;  // about 0.8 seconds at 18.2 clock changes a second
 
 const PlayerConfig& ActiveConfig() {
@@ -58,7 +57,7 @@ bool PauseBetweenRuns() {
             0);
     for (int tick = 1; tick <= PauseTicks; ++tick) {
         WaitForClockChange();
-        if (dos::KeyPressed() && ReadPauseChar() == EscChar) return true;
+        if (dos::KeyPressed() && ReadPauseChar() == KeyEsc) return true;
     }
     return false;
 }

@@ -16,6 +16,11 @@
 
 using dos::KeyCode;
 
+// Codes of the ordinary keys the input fields and dialogs look for.
+constexpr uint8_t KeyBackspace = 8;
+constexpr uint8_t KeyEnter = 13;
+constexpr uint8_t KeyEsc = 27;
+
 // A screen save buffer: room for the whole screen, and whether it holds a saved rectangle.
 struct SaveBuffer {
     bool InUse = false;
