@@ -85,21 +85,6 @@ bool HostEntryMissing(const std::string& host) {
     return lstat(host.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-// Follows a symbolic link; a broken one stays what lstat saw, flagged.
-bool StatEntry(const std::string& host, struct stat* st, bool* broken) {
-    *broken = false;
-    if (lstat(host.c_str(), st) != 0) return false;
-    if (S_ISLNK(st->st_mode)) {
-        struct stat target;
-        if (stat(host.c_str(), &target) == 0) {
-            *st = target;
-        } else {
-            *broken = true;
-        }
-    }
-    return true;
-}
-
 bool RenameNoReplace(const std::string& from, const std::string& to) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
@@ -234,10 +219,8 @@ bool GetAttributes(std::string_view dosPath, uint8_t* attr) {
 
 bool SetAttributes(std::string_view dosPath, uint8_t attr) {
     Located loc;
-    struct stat st;
-    bool broken;
-    if (!LocateExisting(dosPath, &loc) || !StatEntry(loc.Host, &st, &broken) || broken)
-        return false;
+    struct stat st;  // of a link's target: a broken link has no attributes to set
+    if (!LocateExisting(dosPath, &loc) || stat(loc.Host.c_str(), &st) != 0) return false;
     if (S_ISDIR(st.st_mode)) return true;  // directories are never read-only
     if (loc.WantsDir) return false;
     mode_t mode = st.st_mode & 07777;
