@@ -18,8 +18,6 @@ namespace dos {
 // DOS error numbers the runtime reports.
 constexpr int ErrFileNotFound = 2;
 constexpr int ErrPathNotFound = 3;
-constexpr int ErrAccessDenied = 5;
-constexpr int ErrInvalidDrive = 15;
 constexpr int ErrNoMoreFiles = 18;
 
 // Makes a DOS path full and canonical: upper case drive letter, ':', '\', "." and ".."
