@@ -28,17 +28,9 @@ void WriteNewName() {
     WriteCentered(24, 14, 57, NewName, 3, 0, 0);
 }
 
-// Room for c after what NewName holds: 8 characters before a '.', 3 after it.
-bool NameHasRoomFor(char c) {
-    size_t dot = NewName.View().find('.');
-    if (c == '.') return !NewName.Empty() && dot == std::string_view::npos;
-    if (dot == std::string_view::npos) return NewName.Length() < 8;
-    return NewName.Length() - dot - 1 < 3;
-}
-
 void TypeIntoNewName() {
     char c = UpCase(static_cast<char>(Key.Code));
-    if ((c == '.' || IsNameChar(static_cast<uint8_t>(c))) && NameHasRoomFor(c)) NewName.Append(c);
+    if (IsNameChar(static_cast<uint8_t>(c)) && ShortNameHasRoomFor(NewName, c)) NewName.Append(c);
     WriteNewName();
 }
 

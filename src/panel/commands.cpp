@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int MaskBase = 8;
-constexpr int MaskExtension = 3;
-
 void ForgetTags() {
     for (auto& name : TagMemory) name.Clear();
 }
@@ -57,26 +54,15 @@ ShortString<255> DirectoryForDrive(char letter) {
     return ShortString<255>(std::string{letter, ':', '\\'});
 }
 
-// Characters a mask may hold besides '.': DOS file name characters and '*'.
+// Characters a mask may hold: DOS file name characters, '.' and '*'.
 bool IsMaskChar(uint8_t c) {
     return c == 0x21 || (c >= 0x23 && c <= 0x2A) || c == 0x2D || c == 0x2E ||
            (c >= 0x30 && c <= 0x39) || (c >= 0x40 && c <= 0x5B) || (c >= 0x5D && c <= 0x7B) ||
            c >= 0x7D;
 }
 
-// Room for one more character: at most 8 before the dot and 3 after it.
-bool MaskPartHasRoom(const ShortString<12>& mask) {
-    size_t dot = mask.View().find('.');
-    if (dot == std::string_view::npos) return mask.Length() < MaskBase;
-    return mask.Length() - dot - 1 < MaskExtension;
-}
-
 void AddMaskChar(ShortString<12>& mask, char c) {
-    if (c == '.') {
-        if (!mask.Empty() && !mask.Contains('.')) mask.Append(c);
-    } else if (IsMaskChar(static_cast<uint8_t>(c)) && MaskPartHasRoom(mask)) {
-        mask.Append(c);
-    }
+    if (IsMaskChar(static_cast<uint8_t>(c)) && ShortNameHasRoomFor(mask, c)) mask.Append(c);
     size_t n = mask.Length();
     if (n >= 2 && mask[n - 1] == '*' && mask[n - 2] == '*') mask.DeleteLast();
 }

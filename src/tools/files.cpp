@@ -55,6 +55,13 @@ ShortString<255> UpperStr(std::string_view s) {
     return upper;
 }
 
+bool ShortNameHasRoomFor(std::string_view name, char c) {
+    size_t dot = name.find('.');
+    if (c == '.') return !name.empty() && dot == std::string_view::npos;
+    if (dot == std::string_view::npos) return name.size() < 8;
+    return name.size() - dot - 1 < 3;
+}
+
 void GetFileFlags(std::string_view path, bool& readOnly, bool& hidden, bool& sysFile,
                   bool& archive) {
     uint8_t attr;

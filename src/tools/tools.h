@@ -55,6 +55,9 @@ ShortString<26> ListDrives();
 ShortString<255> PathDirectory(std::string_view path);  // ends in a backslash
 ShortString<255> UpperStr(std::string_view s);          // a-z become A-Z
 char UpCase(char c);
+// Whether c may follow name in an 8.3 name: one '.', not first; up to 8 characters before
+// it and 3 after it.
+bool ShortNameHasRoomFor(std::string_view name, char c);
 void GetFileFlags(std::string_view path, bool& readOnly, bool& hidden, bool& sysFile,
                   bool& archive);
 void SetFileFlags(std::string_view path, bool readOnly, bool hidden, bool sysFile, bool archive);
