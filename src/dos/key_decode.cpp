@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "dos/keyboard.h"
+#include "dos/names.h"
 #include "dos/paths.h"
 
 namespace dos {
@@ -176,14 +177,6 @@ DecodeResult DecodeEscape(const uint8_t* bytes, size_t length, bool final, KeyCo
     if (alt != 0) return Found(Special(alt), 2, key, used);
     // Esc and then some other key: the Esc on its own, the key decoded next.
     return Found(Ordinary(Esc), 1, key, used);
-}
-
-// Length of the UTF-8 sequence a lead byte starts, 0 for a byte that starts none.
-size_t Utf8Length(uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
 }
 
 DecodeResult DecodeUtf8(const uint8_t* bytes, size_t length, bool final, KeyCode* key,

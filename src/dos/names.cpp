@@ -42,11 +42,7 @@ bool IsDotName(std::string_view name) {
 // *i moves past the first byte only, so every bad byte counts once.
 bool NextCodePoint(std::string_view s, size_t* i, char32_t* cp) {
     uint8_t lead = static_cast<uint8_t>(s[*i]);
-    size_t length = lead < 0x80                   ? 1
-                    : lead >= 0xC2 && lead < 0xE0 ? 2
-                    : lead >= 0xE0 && lead < 0xF0 ? 3
-                    : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                  : 0;
+    size_t length = Utf8Length(lead);
     if (length == 0 || *i + length > s.size()) {
         ++*i;
         return false;
@@ -68,24 +64,6 @@ bool NextCodePoint(std::string_view s, size_t* i, char32_t* cp) {
     *i += length;
     *cp = value;
     return true;
-}
-
-void AppendUtf8(char32_t cp, std::string* out) {
-    if (cp < 0x80) {
-        *out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *out += static_cast<char>(0xC0 | (cp >> 6));
-        *out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out += static_cast<char>(0xE0 | (cp >> 12));
-        *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *out += static_cast<char>(0xF0 | (cp >> 18));
-        *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // One character of an alias: upper case, or '_' for one DOS forbids.
@@ -211,8 +189,41 @@ bool HostNameToCp437(std::string_view host, std::string* cp437) {
 
 std::string Cp437NameToHost(std::string_view dosName) {
     std::string host;
-    for (char c : dosName) AppendUtf8(Cp437ToUnicodeInName(static_cast<uint8_t>(c)), &host);
+    char bytes[4];
+    for (char c : dosName)
+        host.append(bytes, EncodeUtf8(Cp437ToUnicodeInName(static_cast<uint8_t>(c)), bytes));
     return host;
+}
+
+size_t EncodeUtf8(char32_t cp, char bytes[4]) {
+    if (cp < 0x80) {
+        bytes[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+        bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
+    bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+size_t Utf8Length(uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
 }
 
 void AliasStem(std::string_view cp437, char stem[AliasStemSize]) {

@@ -40,6 +40,12 @@ bool HostNameToCp437(std::string_view host, std::string* cp437);
 // A DOS name (CP437 bytes) as a host name: ASCII as it is, 0x80-0xFF as UTF-8.
 std::string Cp437NameToHost(std::string_view dosName);
 
+// UTF-8, as host names and the terminal carry text: the bytes of a code point (at most 4)
+// and the length of the sequence a lead byte starts (1 for ASCII, 0 for a byte that starts
+// none).
+size_t EncodeUtf8(char32_t cp, char bytes[4]);
+size_t Utf8Length(uint8_t lead);
+
 // The stem of the alias of a host name already converted to CP437: the first 6 characters
 // of its base and 3 of its last extension, blank-padded, upper case, with leading dots,
 // blanks and inner dots dropped and characters DOS forbids replaced by '_'.

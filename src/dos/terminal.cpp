@@ -24,6 +24,7 @@
 #include <cstring>
 #include <string>
 
+#include "dos/names.h"
 #include "dos/paths.h"
 
 // terminfo's header defines a macro for every capability name; it comes last so that none
@@ -240,22 +241,7 @@ void SetAttribute(uint8_t attr) {
 // The characters that show one byte, and whether they come from the line-drawing set.
 size_t GlyphBytes(uint8_t ch, char* buffer, bool* lineDrawing) {
     *lineDrawing = false;
-    if (Utf8) {
-        char32_t cp = Cp437ToUnicode(ch);
-        if (cp < 0x80) {
-            buffer[0] = static_cast<char>(cp);
-            return 1;
-        }
-        if (cp < 0x800) {
-            buffer[0] = static_cast<char>(0xC0 | (cp >> 6));
-            buffer[1] = static_cast<char>(0x80 | (cp & 0x3F));
-            return 2;
-        }
-        buffer[0] = static_cast<char>(0xE0 | (cp >> 12));
-        buffer[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        buffer[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
+    if (Utf8) return EncodeUtf8(Cp437ToUnicode(ch), buffer);
     char letter = LineDrawingLetter(ch);
     if (letter != 0 && Caps.Smacs != nullptr && Caps.LineDrawing[static_cast<int>(letter)] != 0) {
         buffer[0] = Caps.LineDrawing[static_cast<int>(letter)];
