@@ -51,6 +51,8 @@ void SortEntries(int16_t lo, int16_t hi);
 void SwapEntries(int16_t a, int16_t b);
 ShortString<8> SizeToText(uint64_t size);  // digits up to 99999999, then scaled (120563K)
 void FillSizeText(int16_t index);  // a file entry's size text, asked of the host on first use
+// CurrentDir + name held whole: cut at 255 characters it could name another file.
+ShortString<255 + 12> EntryPath(const ShortString<12>& name);
 
 // Drawing.
 void ClearPanel();

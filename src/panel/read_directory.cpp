@@ -144,16 +144,19 @@ ShortString<8> SizeToText(uint64_t size) {
     return ShortString<8>(text);
 }
 
+ShortString<255 + 12> EntryPath(const ShortString<12>& name) {
+    ShortString<255 + 12> path(CurrentDir);
+    path.Append(name.View());
+    return path;
+}
+
 // The size text of a file entry is made when its slot is first drawn: a directory of
 // hundreds of files shows its first page after one stat per file shown, not per file listed.
-// The path is held whole: cut at 255 characters it could name another file.
 void FillSizeText(int16_t index) {
     DirEntry& e = EntryTable[index];
     if (e.Kind != 'N' || !e.SizeText.Empty()) return;
-    ShortString<CurrentDir.Capacity + 12> path(CurrentDir.View());
-    path.Append(e.Name.View());
     uint64_t size = 0;
-    if (!dos::GetFileSize(path, &size)) size = 0;
+    if (!dos::GetFileSize(EntryPath(e.Name), &size)) size = 0;
     e.SizeText = SizeToText(size);
 }
 

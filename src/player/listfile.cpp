@@ -6,19 +6,12 @@
 
 namespace {
 
-// CurrentDir + name whole: a path cut at 255 characters would name another file.
-ShortString<255 + 12> FullPath(const ShortString<12>& name) {
-    ShortString<255 + 12> path(CurrentDir);
-    path.Append(name.View());
-    return path;
-}
-
 // One line per tagged file (CurrentDir + name), then one empty line. False when the file
 // could not be created or written completely.
 bool WriteListFile() {
     dos::TextWriter list;
     if (!list.Create(ListPath)) return false;
-    for (int k = 1; k <= TagCount; ++k) list.WriteLine(FullPath(TagMemory[k]));
+    for (int k = 1; k <= TagCount; ++k) list.WriteLine(EntryPath(TagMemory[k]));
     list.WriteLine("");
     return list.Close();
 }
