@@ -216,10 +216,23 @@ void AttributesOff() {
     CurBold = 0;
 }
 
+// Sixteen colours of their own, or none to set: either way no bright colour needs bold.
+bool SixteenColours() {
+    return Caps.Colours >= 16 || Caps.Setaf == nullptr;
+}
+
+// True when the terminal already draws in attr, so SetAttribute(attr) would send nothing.
+bool AttributeInEffect(uint8_t attr) {
+    int fore = attr & 0x0F;
+    int back = (attr >> 4) & 0x07;
+    if (SixteenColours()) return fore == CurFore && back == CurBack;
+    return AnsiColour[fore & 7] == CurFore && back == CurBack && (fore >= 8 ? 1 : 0) == CurBold;
+}
+
 void SetAttribute(uint8_t attr) {
     int fore = attr & 0x0F;
     int back = (attr >> 4) & 0x07;
-    if (Caps.Colours >= 16 || Caps.Setaf == nullptr) {
+    if (SixteenColours()) {
         if (fore != CurFore) EmitParam(Caps.Setaf, AnsiColour[fore]);
         if (back != CurBack) EmitParam(Caps.Setab, AnsiColour[back]);
         CurFore = fore;
@@ -295,13 +308,7 @@ bool CheaperToResend(const VideoMemory& cells, int y, int from, int to) {
         char glyph[4];
         bool lineDrawing = false;
         bytes += GlyphBytes(c.Char, glyph, &lineDrawing);
-        if (lineDrawing != LineDrawingOn) return false;
-        int fore = c.Attr & 0x0F, back = (c.Attr >> 4) & 0x07;
-        bool sameColours = Caps.Colours >= 16
-                               ? fore == CurFore && back == CurBack
-                               : AnsiColour[fore & 7] == CurFore && back == CurBack &&
-                                     (fore >= 8 ? 1 : 0) == CurBold;
-        if (!sameColours) return false;
+        if (lineDrawing != LineDrawingOn || !AttributeInEffect(c.Attr)) return false;
     }
     return bytes <= MoveSequence(to, y).size();
 }
