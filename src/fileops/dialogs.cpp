@@ -84,14 +84,6 @@ bool ConfirmDialog(int x1, int x2, int titleX1, int titleX2, std::string_view ti
     return IsYesKey();
 }
 
-void SaveWholeScreen() {
-    SaveRegion(1, 1, 80, 25, 0, DialogBuffer);
-}
-
-void RestoreWholeScreen() {
-    RestoreRegion(1, 1, 80, 25, 0, DialogBuffer);
-}
-
 bool DestinationField() {
     DriveLetters = ListDrives();
     DestPath.Clear();

@@ -128,13 +128,13 @@ void LogDrive() {
 void ChangeMask() {
     ShortString<12> oldMask = FileMask;
     ShortString<12> newMask;
-    SaveRegion(1, 1, 80, 25, 0, DialogBuffer);
+    SaveWholeScreen();
     DrawBox(27, 11, 54, 16, 2, 0, 0, 1);
     WriteAt(29, 12, "Current filespec mask is", 15, 0);
     WriteCentered(28, 13, 53, FileMask, 15, 0, 0);
     WriteAt(29, 14, "Enter new filespec mask:", 15, 0);
     if (EnterMask(newMask) && !newMask.Empty()) FileMask = newMask;
-    RestoreRegion(1, 1, 80, 25, 0, DialogBuffer);
+    RestoreWholeScreen();
     WriteAt(3, 4, Blanks(77), 12, 0);
     if (FileMask == oldMask) {
         WritePathLine();

@@ -25,13 +25,13 @@ void RunActiveCommand(std::string_view tail) {
 
 // The screen goes into DialogBuffer and the cursor to the bottom right corner for the run.
 void SaveScreenForPlayer() {
-    SaveRegion(1, 1, 80, 25, 0, DialogBuffer);
+    SaveWholeScreen();
     GotoXY(80, 25);
 }
 
 void RestoreScreenAfterPlayer() {
     CursorOff();
-    RestoreRegion(1, 1, 80, 25, 0, DialogBuffer);
+    RestoreWholeScreen();
 }
 
 // Waits until the clock's hundredths value has changed from what it is now.
@@ -81,9 +81,9 @@ void PlayAllTagged() {
     // A player handed a list that is missing or stale would play the wrong files, or none,
     // with no hint why; the user is told instead.
     if (!CollectTagged(true)) {
-        SaveRegion(1, 1, 80, 25, 0, DialogBuffer);
+        SaveWholeScreen();
         FailureNotice("The list file could not be written.");
-        RestoreRegion(1, 1, 80, 25, 0, DialogBuffer);
+        RestoreWholeScreen();
         return;
     }
     RunPlayer(ActiveConfig().Arguments + " @" + ListPath);

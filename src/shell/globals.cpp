@@ -24,6 +24,14 @@ int CommandArgCount;
 char** CommandArgs;
 bool StartUpStopped;
 
+void SaveWholeScreen() {
+    SaveRegion(1, 1, 80, 25, 0, DialogBuffer);
+}
+
+void RestoreWholeScreen() {
+    RestoreRegion(1, 1, 80, 25, 0, DialogBuffer);
+}
+
 namespace {
 
 void InitPanelGlobals() {

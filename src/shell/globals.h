@@ -25,6 +25,11 @@ extern int CommandArgCount;           // the program's arguments as the platform
 extern char** CommandArgs;            // CommandArgs[0] is the program itself
 extern bool StartUpStopped;           // a start-up stop printed its lines; the program ends
 
+// The whole screen kept in DialogBuffer under a dialog, the help window or a player run, and
+// put back.
+void SaveWholeScreen();
+void RestoreWholeScreen();
+
 // Gives every global of the shell its start value (InitialDir from the runtime's current
 // directory of the current drive).
 void InitGlobals();

@@ -37,8 +37,8 @@ void DrawHelpWindow() {
 }
 
 void ShowHelp() {
-    SaveRegion(1, 1, 80, 25, 0, DialogBuffer);
+    SaveWholeScreen();
     DrawHelpWindow();
     Key = GetKey();
-    RestoreRegion(1, 1, 80, 25, 0, DialogBuffer);
+    RestoreWholeScreen();
 }
