@@ -1,6 +1,6 @@
 // Text console: 80 x 25 video memory of code page 437 bytes and attributes, and the text
 // cursor. The program writes cells; a presenter shows them. The terminal presenter shows the
-// cells each time the program is about to wait (a key, a key test, the clock, a child run)
+// cells each time the program is about to wait (a key, a key test, the clock) or asks for it,
 // and sends only what changed; the headless presenter shows nothing, for tests.
 //
 // Full-screen lifecycle: nothing of the full screen appears until the first Present(), so
@@ -48,7 +48,8 @@ void UseTerminalPresenter();
 void UseHeadlessPresenter();
 
 // Shows the current cells (terminal: enters full-screen mode on first use, then sends only
-// the changed cells). Called by the keyboard, clock and program-run services before they wait.
+// the changed cells). Called by the keyboard and clock services before they wait, and by a
+// long file operation so that its progress is seen.
 void Present();
 
 // Hands the terminal back in its normal mode (child runs and exit). Idempotent.
