@@ -57,6 +57,13 @@ void TypeIntoDestPath() {
     WriteDestPath();
 }
 
+// The host directory a DOS directory path stands for; empty when it cannot be resolved.
+std::string HostDirectory(std::string_view dir) {
+    std::string full, host;
+    if (!dos::FullDosPath(dir, &full) || dos::ResolveHostPath(full, &host) != 0) return {};
+    return host;
+}
+
 }  // namespace
 
 bool IsPathChar(uint8_t c) {
@@ -102,13 +109,6 @@ bool DestinationField() {
     }
     if (!DestPath.EndsWith('\\')) DestPath.Append('\\');
     return true;
-}
-
-// The host directory a DOS directory path stands for; empty when it cannot be resolved.
-std::string HostDirectory(std::string_view dir) {
-    std::string full, host;
-    if (!dos::FullDosPath(dir, &full) || dos::ResolveHostPath(full, &host) != 0) return {};
-    return host;
 }
 
 bool FitsInPath(std::string_view name) {
