@@ -69,10 +69,6 @@ std::string HostBaseOf(const std::string& host) {
     return host.substr(host.rfind('/') + 1);
 }
 
-std::string HostJoin(const std::string& dir, const std::string& name) {
-    return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
 bool SameDosName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -159,7 +155,7 @@ bool CopyHostFile(const std::string& from, const std::string& to) {
     if (in < 0) return false;
     struct stat source;
     std::string dir = HostDirOf(to);
-    std::string temporary = HostJoin(dir, ".quorvel-copy-XXXXXX");
+    std::string temporary = JoinHost(dir, ".quorvel-copy-XXXXXX");
     int out = fstat(in, &source) == 0 ? mkostemp(temporary.data(), O_CLOEXEC) : -1;
     if (out < 0) {
         close(in);
@@ -184,7 +180,7 @@ bool CopyHostFile(const std::string& from, const std::string& to) {
 // directory; otherwise the new entry the target's DOS name stands for.
 std::string TargetHostName(const Located& source, const Located& target) {
     if (SameDosName(LastDosName(source.Full), LastDosName(target.Full))) {
-        std::string kept = HostJoin(HostDirOf(target.Host), HostBaseOf(source.Host));
+        std::string kept = JoinHost(HostDirOf(target.Host), HostBaseOf(source.Host));
         if (HostEntryMissing(kept)) return kept;
     }
     return target.Host;

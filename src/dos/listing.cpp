@@ -402,6 +402,13 @@ void DirListing::ReadAttributes(size_t i, uint8_t* attr, uint32_t* size) const {
     *size = static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX));
 }
 
+std::string JoinHost(const std::string& dir, std::string_view name) {
+    std::string path = dir;
+    if (path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
 bool HostEntryAttributes(int dirFd, const char* path, uint8_t* attr, uint64_t* size) {
     struct stat st;
     bool broken = false;

@@ -109,6 +109,9 @@ struct DirListing {
     PodArray<uint32_t> Index;  // open hash of the DOS names: entry index + 1, 0 when free
 };
 
+// The host path of a name in a host directory (which is "/" or has no trailing '/').
+std::string JoinHost(const std::string& dir, std::string_view name);
+
 // Attribute byte and size of a host entry by the rules of files.h: path relative to dirFd
 // (or AT_FDCWD). A broken link is a file of size 0; false when nothing of that name exists.
 bool HostEntryAttributes(int dirFd, const char* path, uint8_t* attr, uint64_t* size);

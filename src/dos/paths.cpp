@@ -23,13 +23,6 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-std::string JoinHost(const std::string& dir, std::string_view name) {
-    std::string path = dir;
-    if (path.back() != '/') path += '/';
-    path += name;
-    return path;
-}
-
 // Appends the names of a path to parts, resolving "." and ".." (never above the root).
 // A host path separates names by '/' only: '\' is a character of a host name.
 void AddNames(std::string_view path, std::vector<std::string>* parts, bool hostPath = false) {
