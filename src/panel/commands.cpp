@@ -15,14 +15,6 @@ void ForgetTags() {
     for (auto& name : TagMemory) name.Clear();
 }
 
-int DriveNumber(char letter) {
-    return letter - 'A' + 1;
-}
-
-bool IsDriveLetter(char letter) {
-    return letter >= 'A' && letter <= 'Z';
-}
-
 // The new directory must fit CurrentDir whole: a path cut short would name another place.
 bool EnterSubdirectory(const ShortString<12>& name) {
     if (CurrentDir.Length() + name.Length() + 1 > CurrentDir.Capacity) return false;
@@ -43,7 +35,7 @@ void GoToParent() {
 ShortString<255> DriveCurrentDir(char letter) {
     std::string dir = dos::GetCurrentDir(DriveNumber(letter));
     if (dir.empty() || dir.back() != '\\') dir += '\\';
-    if (dir.size() > CurrentDir.Capacity) return ShortString<255>(std::string{letter, ':', '\\'});
+    if (dir.size() > CurrentDir.Capacity) return DriveRoot(letter);
     return ShortString<255>(dir);
 }
 
@@ -51,7 +43,7 @@ ShortString<255> DirectoryForDrive(char letter) {
     const ShortString<255>& remembered = DriveDirs[DriveNumber(letter)];
     if (remembered.Empty()) return DriveCurrentDir(letter);
     if (DirExists(remembered)) return remembered;
-    return ShortString<255>(std::string{letter, ':', '\\'});
+    return DriveRoot(letter);
 }
 
 // Characters a mask may hold: DOS file name characters, '.' and '*'.

@@ -24,14 +24,10 @@ const char* const UsageLines[] = {
     "/NE = do not allow EMS usage.",
 };
 
-bool IsDriveLetter(char c) {
-    return c >= 'A' && c <= 'Z';
-}
-
 // "X:" alone stands for that drive's current directory.
 ShortString<255> CurrentDirOfDrive(char letter) {
-    if (!IsDriveLetter(letter)) return ShortString<255>(std::string{letter, ':', '\\'});
-    return ShortString<255>(dos::GetCurrentDir(letter - 64));
+    if (!IsDriveLetter(letter)) return DriveRoot(letter);
+    return ShortString<255>(dos::GetCurrentDir(DriveNumber(letter)));
 }
 
 // DOS takes '/' in a path as a backslash; the path kept is written with backslashes only.
@@ -75,7 +71,7 @@ ShortString<255> ResolveThroughFileSystem(const ShortString<255>& s) {
 // A path without a drive: on the current drive, relative to its current directory unless it
 // begins with a backslash.
 ShortString<255> OnCurrentDrive(const ShortString<255>& s) {
-    if (s == "\\") return ShortString<255>(std::string{dos::CurrentDrive(), ':', '\\'});
+    if (s == "\\") return DriveRoot(dos::CurrentDrive());
     ShortString<255> base(dos::GetCurrentDir(0));
     bool fromRoot = s[0] == '\\';
     if (fromRoot) base.Truncate(2);

@@ -39,6 +39,19 @@ ShortString<26> ListDrives() {
     return ShortString<26>(dos::ListDrives());
 }
 
+bool IsDriveLetter(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+int DriveNumber(char letter) {
+    return letter - 'A' + 1;
+}
+
+ShortString<3> DriveRoot(char letter) {
+    const char root[] = {letter, ':', '\\'};
+    return ShortString<3>(std::string_view(root, 3));
+}
+
 ShortString<255> PathDirectory(std::string_view path) {
     size_t slash = path.rfind('\\');
     if (slash == std::string_view::npos) return ShortString<255>();

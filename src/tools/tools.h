@@ -52,6 +52,9 @@ bool FileExists(std::string_view path);
 bool DirExists(std::string_view path);  // paths ending in a backslash, roots included
 bool DiskHasRoom(char drive, std::string_view path);
 ShortString<26> ListDrives();
+bool IsDriveLetter(char c);             // 'A'..'Z'
+int DriveNumber(char letter);           // 'A' = 1, as the runtime's drive services count
+ShortString<3> DriveRoot(char letter);  // "X:\"
 ShortString<255> PathDirectory(std::string_view path);  // ends in a backslash
 ShortString<255> UpperStr(std::string_view s);          // a-z become A-Z
 char UpCase(char c);
