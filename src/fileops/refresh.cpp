@@ -45,7 +45,7 @@ void RefreshAfterRemoval(int16_t oldCount, int16_t oldIndex) {
         Reread();
         Bar();
     } else if (PageTop > 1) {
-        if (oldIndex < oldCount && oldCount - PageTop != 41) {
+        if (oldIndex < oldCount && oldCount - PageTop != PageSlots - 1) {
             // A full page stays full; a page that was already partial just loses an entry.
             Reread();
             Bar();
