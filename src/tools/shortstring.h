@@ -33,15 +33,12 @@ public:
     std::string_view View() const { return std::string_view(data_, length_); }
     operator std::string_view() const { return View(); }
     std::string Str() const { return std::string(View()); }
-    const char* CStr() const { return data_; }
 
     size_t Length() const { return length_; }
     bool Empty() const { return length_ == 0; }
     // 0-based character access; the caller keeps i < Length().
     char operator[](size_t i) const { return data_[i]; }
     char& operator[](size_t i) { return data_[i]; }
-    // The last character, '\0' when empty.
-    char Last() const { return length_ ? data_[length_ - 1] : '\0'; }
     bool EndsWith(char c) const { return length_ && data_[length_ - 1] == c; }
     bool Contains(char c) const { return View().find(c) != std::string_view::npos; }
 
@@ -81,8 +78,6 @@ private:
     size_t length_ = 0;
     char data_[N + 1] = {};
 };
-
-using ShortString255 = ShortString<255>;
 
 template <size_t N>
 ShortString<255> operator+(const ShortString<N>& a, std::string_view b) {
