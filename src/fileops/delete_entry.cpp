@@ -33,7 +33,7 @@ bool ConfirmRemoval(char kind, const ShortString<12>& name) {
 }  // namespace
 
 void DeleteEntry() {
-    if (EntryCount == 0 || CursorIndex < 1 || CursorIndex > EntryCount) return;
+    if (!CursorOnEntry()) return;
     char kind = EntryTable[CursorIndex].Kind;
     if (kind != 'N' && kind != 'D') return;
     int16_t oldCount = EntryCount;

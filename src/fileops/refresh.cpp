@@ -26,7 +26,7 @@ bool StillThere(int16_t index) {
 // break that; the panel then starts again from its first entry.
 bool BarOnItsEntry() {
     int slot = CursorIndex - PageTop;
-    return CursorIndex >= 1 && CursorIndex <= EntryCount && slot >= 0 && slot < PageSlots;
+    return CursorOnEntry() && slot >= 0 && slot < PageSlots;
 }
 
 void Bar() {

@@ -59,7 +59,7 @@ bool NameTaken() {
 // A new name the mask does not list takes the file out of the panel: its tag then no longer
 // counts, and when it was the last entry the bar steps back onto the new last one.
 void PlaceBarAfterRename() {
-    if (CursorIndex >= 1 && CursorIndex <= EntryCount) {
+    if (CursorOnEntry()) {
         HighlightBar();
     } else if (CursorIndex == EntryCount + 1 && EntryCount > 0) {
         MoveBar('-');

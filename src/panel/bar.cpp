@@ -26,7 +26,7 @@ bool BarOnSlot() {
 }
 
 bool BarOnEntry() {
-    return CursorIndex >= 1 && CursorIndex <= EntryCount && BarOnSlot();
+    return CursorOnEntry() && BarOnSlot();
 }
 
 ShortString<SlotWidth> ReadSlot(int x, int y) {
@@ -246,7 +246,10 @@ void RereadWithBarOnFirst() {
     if (EntryCount > 0) MoveBar('+');
 }
 
+bool CursorOnEntry() {
+    return CursorIndex >= 1 && CursorIndex <= EntryCount;
+}
+
 bool HighlightedIsFile() {
-    return EntryCount > 0 && CursorIndex >= 1 && CursorIndex <= EntryCount &&
-           EntryTable[CursorIndex].Kind == 'N';
+    return CursorOnEntry() && EntryTable[CursorIndex].Kind == 'N';
 }

@@ -75,6 +75,8 @@ void KeyPgUp();
 void KeyPgDn();
 // Re-read with the bar on the first entry (the common end of Enter, L and F).
 void RereadWithBarOnFirst();
+// CursorIndex names an entry of the table (1..EntryCount).
+bool CursorOnEntry();
 // The bar is on an entry and that entry is a file (kind 'N').
 bool HighlightedIsFile();
 

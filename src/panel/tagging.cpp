@@ -28,7 +28,7 @@ void SetAllFileTags(uint8_t tagged) {
 }  // namespace
 
 void ToggleTag() {
-    if (EntryCount <= 0 || CursorIndex < 1 || CursorIndex > EntryCount) return;
+    if (!CursorOnEntry()) return;
     DirEntry& entry = EntryTable[CursorIndex];
     if (entry.Kind != 'N') {
         if (CursorIndex < EntryCount) MoveBar('+');
