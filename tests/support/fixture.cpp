@@ -22,6 +22,12 @@ namespace {
 const char* const DriveVariables[] = {"QUORVEL_DRIVE_C", "QUORVEL_DRIVE_D", "QUORVEL_DRIVE_E",
                                       "QUORVEL_FREE_C",  "QUORVEL_FREE_D",  "QUORVEL_FREE_E"};
 
+// One HandleKey turn per queued key until the queue is empty or a command found it dry.
+void RunQueuedKeys() {
+    while (dos::PendingKeys() > 0 && !dos::KeyQueueRanDry()) HandleKey();
+    ASSERT_FALSE(dos::KeyQueueRanDry()) << "a command waited for more keys than the test gave";
+}
+
 std::string Content(uint64_t size) {
     std::string s(size, 'a');
     for (uint64_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + i % 26);
@@ -164,14 +170,12 @@ bool ShellTest::Start(std::initializer_list<const char*> args, std::string_view 
 
 void ShellTest::Press(std::initializer_list<dos::KeyCode> keys) {
     dos::PushKeys(keys);
-    while (dos::PendingKeys() > 0 && !dos::KeyQueueRanDry()) HandleKey();
-    ASSERT_FALSE(dos::KeyQueueRanDry()) << "a command waited for more keys than the test gave";
+    RunQueuedKeys();
 }
 
 void ShellTest::Type(std::string_view ordinaryChars) {
     dos::PushText(ordinaryChars);
-    while (dos::PendingKeys() > 0 && !dos::KeyQueueRanDry()) HandleKey();
-    ASSERT_FALSE(dos::KeyQueueRanDry()) << "a command waited for more keys than the test gave";
+    RunQueuedKeys();
 }
 
 }  // namespace qtest
