@@ -161,11 +161,11 @@ bool ShellTest::Start(std::initializer_list<const char*> args, std::string_view 
     std::string cwd = Host(hostCwd);
     EXPECT_EQ(chdir(cwd.c_str()), 0) << cwd;
     Remap(program_.c_str());
-    std::vector<char*> argv;
-    argv.push_back(program_.data());
-    for (const char* a : args) argv.push_back(const_cast<char*>(a));
-    argv.push_back(nullptr);
-    return StartUp(static_cast<int>(argv.size() - 1), argv.data());
+    startArgs_.clear();
+    startArgs_.push_back(program_.data());
+    for (const char* a : args) startArgs_.push_back(const_cast<char*>(a));
+    startArgs_.push_back(nullptr);
+    return StartUp(static_cast<int>(startArgs_.size() - 1), startArgs_.data());
 }
 
 void ShellTest::Press(std::initializer_list<dos::KeyCode> keys) {

@@ -78,7 +78,8 @@ protected:
     void Press(std::initializer_list<dos::KeyCode> keys);
     void Type(std::string_view ordinaryChars);  // each character as one ordinary key, as Press
 
-    std::string program_;  // host path of the fake program file
+    std::string program_;           // host path of the fake program file
+    std::vector<char*> startArgs_;  // the arguments of Start, which CommandArgs points into
 };
 
 }  // namespace qtest
