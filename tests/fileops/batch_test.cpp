@@ -3,7 +3,6 @@
 // Esc and other keys between files, the space notice, the panel after a move or delete, and
 // faults in the middle of a run (a full disk, a file that vanished, a read-only medium).
 #include <sys/mount.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -38,11 +37,6 @@ constexpr KeyCode AltC = Special(dos::scan::AltC);
 constexpr KeyCode AltM = Special(dos::scan::AltM);
 constexpr KeyCode AltD = Special(dos::scan::AltD);
 constexpr KeyCode AltT = Special(dos::scan::AltT);
-
-bool HostReadOnly(const std::string& hostPath) {
-    struct stat st;
-    return stat(hostPath.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
-}
 
 class BatchTest : public qtest::ShellTest {
   protected:
@@ -320,7 +314,7 @@ TEST_F(BatchTest, MoveTakesTheFilesAwayAndRebuildsThePanelOnTheFirstEntry) {
     EXPECT_EQ(ReadHostFile("d/OUT/A.MOD"), a);
     EXPECT_TRUE(HostExists("d/OUT/B.MOD"));
     EXPECT_FALSE(HostExists("c/MUSIC/A.MOD") || HostExists("c/MUSIC/B.MOD"));
-    EXPECT_TRUE(HostReadOnly(Host("d/OUT/A.MOD")));
+    EXPECT_TRUE(HostReadOnly("d/OUT/A.MOD"));
     EXPECT_EQ(EntryCount, 2);  // "..", SUB
     EXPECT_EQ(TagCount, 0);
     ExpectPanelOnFirstEntry();
@@ -578,7 +572,7 @@ TEST_F(ReadOnlyMediumTest, FilesThatCannotBeErasedStayTaggedAndReadOnly) {
     RunBatch(AltD, "");
     EXPECT_TRUE(HostExists("d/RO/A.MOD") && HostExists("d/RO/B.MOD"));
     EXPECT_EQ(TaggedNames(), (std::vector<std::string>{"A.MOD", "B.MOD"}));
-    EXPECT_TRUE(HostReadOnly(Host("d/RO/A.MOD")));
+    EXPECT_TRUE(HostReadOnly("d/RO/A.MOD"));
     ExpectPanelOnFirstEntry();
 }
 

@@ -3,8 +3,6 @@
 // tells whether a command held a notice (HoldNotice takes the key that is waiting).
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <string_view>
 
@@ -57,11 +55,6 @@ class SingleEntryTest : public ShellTest {
         std::string dosPath;
         EXPECT_TRUE(dos::HostToDosPath(Host(relative), &dosPath)) << relative;
         return dosPath.substr(dosPath.rfind('\\') + 1);
-    }
-
-    bool HostReadOnly(std::string_view relative) const {
-        struct stat st;
-        return stat(Host(relative).c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
     }
 };
 

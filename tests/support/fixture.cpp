@@ -95,6 +95,11 @@ bool TempDrives::HostExists(std::string_view relative) const {
     return lstat(Host(relative).c_str(), &st) == 0;
 }
 
+bool TempDrives::HostReadOnly(std::string_view relative) const {
+    struct stat st;
+    return stat(Host(relative).c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
 std::string TempDrives::ReadHostFile(std::string_view relative) const {
     std::ifstream in(Host(relative), std::ios::binary);
     std::stringstream ss;

@@ -43,6 +43,7 @@ protected:
     void MakeTree(std::initializer_list<TreeItem> items);
     void MakeTree(const std::vector<TreeItem>& items);
     bool HostExists(std::string_view relative) const;
+    bool HostReadOnly(std::string_view relative) const;  // owner write permission off
     std::string ReadHostFile(std::string_view relative) const;
     void WriteHostFile(std::string_view relative, std::string_view content) const;
     // Re-reads the drive map (after changing QUORVEL_* variables); argv0 as for InitDrives.
