@@ -31,9 +31,11 @@ void DrawHelpWindow() {
     DrawBox(41, 10, 41, 20, 15, 0, 0, 0);
     WriteAt(26, 8, "Quorvel Help Screen", 15, 0);
     int row = HelpFirstRow;
-    for (const HelpRow& line : HelpRows) WriteAt(8, row++, line.Left, 3, 0);
-    row = HelpFirstRow;
-    for (const HelpRow& line : HelpRows) WriteAt(43, row++, line.Right, 3, 0);
+    for (const HelpRow& line : HelpRows) {
+        WriteAt(8, row, line.Left, 3, 0);
+        WriteAt(43, row, line.Right, 3, 0);
+        ++row;
+    }
 }
 
 void ShowHelp() {
