@@ -79,6 +79,7 @@ void InitFileOpsGlobals() {
 
 void InitGlobals() {
     QuitRequested = false;
+    EmsAllowed = true;
     StartUpStopped = false;
     Key = KeyCode{};
     SavedCursorX = SavedCursorY = 0;
@@ -91,6 +92,8 @@ void InitGlobals() {
     ExeDir.Clear();
     ConfigPath.Clear();
     OverlayPath.Clear();
+    CommandArgCount = 0;
+    CommandArgs = nullptr;
     InitPanelGlobals();
     InitPlayerGlobals();
     InitFileOpsGlobals();

@@ -50,7 +50,6 @@ void StopStartUp(std::initializer_list<std::string_view> lines) {
 }
 
 bool StartUp(int argc, char** argv) {
-    EmsAllowed = true;
     InitGlobals();
     CommandArgCount = argc;
     CommandArgs = argv;

@@ -42,7 +42,6 @@ class CommandLineTest : public qtest::ShellTest {
         args.insert(args.begin(), program_.c_str());
         argv_.assign(args.begin(), args.end());
         InitGlobals();
-        EmsAllowed = true;
         CommandArgCount = static_cast<int>(argv_.size());
         CommandArgs = const_cast<char**>(argv_.data());
         ReadCommandLine();
