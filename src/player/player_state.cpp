@@ -1,9 +1,10 @@
+// The player's globals; InitGlobals (shell/globals.cpp) gives each its start value.
 #include "player/player.h"
 
 PlayerConfig ConfigTable[9 + 1];
 int ConfigCount;
-int CurrentConfig = 1;
-ShortString<1> ConfigNumberText = "1";
+int CurrentConfig;
+ShortString<1> ConfigNumberText;
 ShortString<255> ListPath;
 
 // '$', three 0xFF, "$$", two 0xFF, ".lst"; the runtime shows 0xFF as U+00A0 on the host.

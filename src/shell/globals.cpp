@@ -6,7 +6,7 @@
 #include "player/player.h"
 
 bool QuitRequested;
-bool EmsAllowed = true;
+bool EmsAllowed;
 KeyCode Key;
 int SavedCursorX;
 int SavedCursorY;
