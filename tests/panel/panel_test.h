@@ -10,6 +10,7 @@
 #include "dos/keyboard.h"
 #include "panel/panel.h"
 #include "support/fixture.h"
+#include "support/panel_checks.h"
 
 namespace paneltest {
 
@@ -31,26 +32,17 @@ inline constexpr KeyCode Enter = Ordinary(13);
 inline constexpr KeyCode Esc = Ordinary(27);
 inline constexpr KeyCode Backspace = Ordinary(8);
 
-// Screen row of slot row r, first screen column of panel column c's slot text.
-inline int SlotY(int r) {
-    return 6 + r;
-}
-inline int SlotX(int c) {
-    return c == 1 ? 3 : (c == 2 ? 29 : 55);
-}
+using qtest::BarColumnNow;
+using qtest::BarRowNow;
+using qtest::SlotX;
+using qtest::SlotY;
+using qtest::TaggedEntries;
 
 // The 24 characters of a slot on screen.
 std::string SlotOnScreen(int column, int row);
 
-// The bar's panel column (1..3) and slot row (0 in the start position).
-int BarColumnNow();
-int BarRowNow();
-
-int TaggedEntries();  // file entries of the table whose Tagged flag is 1
-
-// Checks that the bar, CursorIndex and PageTop agree, that exactly the bar's slot is
-// highlighted (15 on 3) and shows EntryTable[CursorIndex].Name, and that every slot of the
-// page shows its entry's name (or is blank past the table's end).
+// Fails the test when qtest::PanelFault finds the bar, CursorIndex, PageTop and the page
+// in disagreement.
 void ExpectPanelConsistent(const std::string& context = "");
 
 class PanelTest : public qtest::ShellTest {
