@@ -85,8 +85,7 @@ std::string PanelFault() {
             std::string fault = SlotFault(c, r);
             if (!fault.empty()) return fault;
         }
-    if (EntryCount == 0)
-        return highlighted == 0 ? "" : "a slot is highlighted in an empty panel";
+    if (EntryCount == 0) return highlighted == 0 ? "" : "a slot is highlighted in an empty panel";
     std::string fault = BarFault();
     if (!fault.empty()) return fault;
     return highlighted == 1 ? "" : std::to_string(highlighted) + " slots are highlighted";
