@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# End to end: cmake --install into a temporary prefix. Checks the folder and its links, that
+# every player line of the installed QUORVEL.CFG names a program that is there, that the
+# shell started through its links (by name on PATH, and by the link's path) from another
+# directory reads the configuration of the install folder and not one in the working
+# directory, that Alt-P plays a tagged file through the installed quorvel-show and
+# quorvel-play, that a second install keeps an edited QUORVEL.CFG, and that the manual page
+# renders without warnings where man is at hand.
+# Usage: test_install.sh BUILD_DIR
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_begin "$@" quorvel-play
+
+cmake=$(sed -n 's/^CMAKE_COMMAND:INTERNAL=//p' "$build/CMakeCache.txt")
+prefix="$work/prefix"
+dir="$prefix/lib/quorvel"
+install_log="$work/install.log"
+fail_details() {
+    echo "--- install output:"
+    cat "$install_log" 2>/dev/null || true
+}
+install_to_prefix() {
+    "$cmake" --install "$build" --prefix "$prefix" >"$install_log" 2>&1 ||
+        fail "cmake --install failed"
+}
+install_to_prefix
+
+for f in quorvel quorvel-play quorvel-show; do
+    [ -f "$dir/$f" ] && [ -x "$dir/$f" ] || fail "$dir/$f is not an installed program"
+done
+[ -f "$dir/QUORVEL.CFG" ] && [ -f "$dir/quorvel.1" ] || fail "QUORVEL.CFG or quorvel.1 missing"
+expect_link() {
+    [ -L "$1" ] && [ "$(readlink "$1")" = "$2" ] && [ -e "$1" ] || fail "$1 should link to $2"
+}
+expect_link "$prefix/bin/quorvel" ../lib/quorvel/quorvel
+expect_link "$prefix/bin/quorvel-play" ../lib/quorvel/quorvel-play
+expect_link "$prefix/share/man/man1/quorvel.1" ../../../lib/quorvel/quorvel.1
+
+# Player lines: program paths in the install folder, each there and runnable, each line
+# within the 75 characters the shell reads; the stand-in is last.
+players=()
+while IFS= read -r line; do
+    line=${line%$'\r'}
+    case $line in '' | [\;{\ $'\t']* | DEFAULT_*) continue ;; esac
+    [ ${#line} -le 75 ] || fail "player line longer than 75 characters: $line"
+    program=${line%% *}
+    [ "${program#"$dir/"}" != "$program" ] && [ -x "$program" ] ||
+        fail "player line names no installed program: $line"
+    players+=("$line")
+done <"$dir/QUORVEL.CFG"
+[ ${#players[@]} -ge 1 ] && [ "${players[-1]}" = "$dir/quorvel-show" ] ||
+    fail "the last player line is not $dir/quorvel-show"
+grep -q $'\r$' "$dir/QUORVEL.CFG" || fail "QUORVEL.CFG lines do not end in CR LF"
+
+"$prefix/bin/quorvel-play" echo "$work/x" >"$work/echoed" || fail "quorvel-play did not run"
+[ "$(cat "$work/echoed")" = "$work/x" ] || fail "quorvel-play passed [$(cat "$work/echoed")]"
+
+# Another directory, with a QUORVEL.CFG of its own that must not be read.
+music="$work/music"
+mkdir -p "$music"
+printf 'sixteen bytes!!\n' >"$music/song.mod"
+printf '/bin/decoy-in-working-dir\r\n' >"$music/QUORVEL.CFG"
+cd "$music"
+
+# The bottom box shows the active player line: the first of the installed QUORVEL.CFG.
+shows_player() { row 24 | grep -qF -- " $1 "; }
+start_installed() {
+    wait_for "the main screen ($1)" screen_has "Quorvel v1.3"
+    wait_for "the installed first player line ($1)" shows_player "${players[0]}"
+    wait_for "the file of the working directory ($1)" screen_has "SONG.MOD"
+}
+run_in_terminal PATH="$prefix/bin:$PATH" quorvel
+start_installed "by name on PATH"
+keys M-x
+expect_exit 0
+run_in_terminal "$prefix/bin/quorvel"
+start_installed "by the link's path"
+
+# Alt-P with the stand-in, the last configuration, on both files of the directory: the
+# stand-in hands the list file to quorvel-play beside it, which calls it with host paths.
+keys "F${#players[@]}"
+wait_for "the stand-in chosen" shows_player "$dir/quorvel-show"
+keys M-t
+wait_for "the tag marks" tag_marks 2
+keys M-p
+wait_for "the stand-in's output" screen_has "=== song.mod"
+screen_has "16 bytes in $music" || fail "the stand-in did not get the host path of song.mod"
+ls "$dir"/*.lst >/dev/null 2>&1 || fail "no list file in the install folder"
+keys q
+wait_for "the main screen again" screen_has "Quorvel v1.3"
+keys M-x
+expect_exit 0
+! ls "$dir"/*.lst >/dev/null 2>&1 || fail "the list file is still there after the exit"
+
+# A second install leaves an edited QUORVEL.CFG alone and writes its own beside it.
+printf '/bin/true my own player\r\n' >>"$dir/QUORVEL.CFG"
+install_to_prefix
+grep -q '^/bin/true my own player' "$dir/QUORVEL.CFG" || fail "the edited QUORVEL.CFG was replaced"
+cmp -s <(grep -v 'my own player' "$dir/QUORVEL.CFG") "$dir/QUORVEL.CFG.new" ||
+    fail "QUORVEL.CFG.new is not the configuration of this install"
+
+if command -v man >/dev/null; then
+    MANWIDTH=80 man -l --warnings "$prefix/share/man/man1/quorvel.1" \
+        >"$work/page" 2>"$work/page-warnings" || fail "man could not render the page"
+    [ ! -s "$work/page-warnings" ] || fail "man page warnings: $(cat "$work/page-warnings")"
+    for section in KEYS "CONFIGURATION FILE" ENVIRONMENT QUORVEL-PLAY "EXIT STATUS"; do
+        grep -q "^$section" "$work/page" || fail "the man page has no $section section"
+    done
+fi
+echo "PASS: install"
