@@ -76,13 +76,17 @@ copy_shell() {
 
 # run_in_terminal [NAME=VALUE...] PROGRAM [ARG...]: runs the program with these variables
 # in a new tmux session of its own, between the marker lines "before-the-shell" and
-# "after-the-shell"; its exit code goes to $work/exit as EXIT=n.
+# "after-the-shell"; its exit code goes to $work/exit as EXIT=n. When $record names a file,
+# every byte the pane gets from the first marker line on is appended to it: the run begins
+# only once the recording is on.
 runs=0
+record=""
 run_in_terminal() {
     runs=$((runs + 1))
     session="run$runs"
     rm -f "$work/exit"
     {
+        [ -z "$record" ] || printf 'tmux -L %q wait-for %q\n' "$socket" "$session-recorded"
         echo 'echo before-the-shell'
         printf 'env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 '
         printf '%q ' "$@"
@@ -93,6 +97,10 @@ run_in_terminal() {
     } >"$work/run$runs.sh"
     tmux -L "$socket" -f /dev/null new-session -d -s "$session" -x 80 -y 25 \
         "bash '$work/run$runs.sh'"
+    if [ -n "$record" ]; then
+        tmux -L "$socket" pipe-pane -t "$session" -o "cat >>$(printf %q "$record")"
+        tmux -L "$socket" wait-for -S "$session-recorded"
+    fi
 }
 
 # start_shell [NAME=VALUE...]: the copy in $work/bin started on D:\ with these variables,
@@ -106,4 +114,26 @@ start_shell() {
 expect_exit() {
     wait_for "${2:-the exit}" test -s "$work/exit"
     [ "$(cat "$work/exit")" = "EXIT=$1" ] || fail "exit status: $(cat "$work/exit")"
+}
+
+# expect_screen WHAT STEPS: polls until the terminal shows, cell for cell (glyph, foreground
+# and background), the screen that the drawing steps of screen_cells paint (the script must
+# name screen_cells in e2e_begin); on a timeout the differing rows are shown.
+expects=0
+expect_screen() {
+    local what=$1 expected
+    expects=$((expects + 1))
+    expected="$work/expect.$expects"
+    printf '%s\n' "$2" >"$expected"
+    for _ in $(seq 1 200); do
+        tmux -L "$socket" capture-pane -p -e -N -t "$session" >"$work/capture"
+        local status=0
+        "$build/screen_cells" check "$expected" "$work/capture" >"$work/cells" || status=$?
+        [ "$status" -eq 0 ] && return 0
+        [ "$status" -eq 1 ] || fail "the expectation for $what cannot be drawn ($expected)"
+        sleep 0.05
+    done
+    echo "--- cells that differ from the expectation for $what ($expected):"
+    cat "$work/cells"
+    fail "timed out waiting for $what"
 }

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# End to end, cell for cell: the panel keys of the built shell in tmux (80 x 25, UTF-8,
+# xterm-256color). The start-up screen, then Enter into a directory of 60 entries and the
+# bar keys (Up, Down, Left, Right, Home, End, PgUp, PgDn) over its pages, Space and Alt-T,
+# Enter on the parent entry, and Alt-X. After every key the whole screen (glyphs,
+# foreground and background of all 2000 cells) is compared with the screen drawn from the
+# shell's layout rules by expect/keys.sh: page, bar slot and tag marks as the key's rules
+# give them, written below as numbers.
+# Usage: test_keys_panel.sh BUILD_DIR
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_begin "$@" screen_cells quorvel-play
+source "$(dirname "${BASH_SOURCE[0]}")/expect/keys.sh"
+
+copy_shell "$work/bin"
+keys_config
+mkdir -p "$work/d/MODS" "$work/e"
+head -c 100 /dev/zero >"$work/d/A.MOD"
+head -c 20 /dev/zero >"$work/d/B.TXT"
+for i in $(seq 1 59); do head -c "$i" /dev/zero >"$work/d/MODS/F$(printf %02d "$i").MOD"; done
+
+root_listing() {
+    entries_clear
+    entry D MODS
+    entry N A.MOD 100
+    entry N B.TXT 20
+    panel_top
+    PATH_LINE='D:\*.*'
+}
+# D:\MODS: the parent entry, then F01.MOD (1 byte) to F59.MOD (59 bytes): entry i is
+# F(i-1).MOD.
+mods_listing() {
+    local i
+    entries_clear
+    entry P ..
+    for i in $(seq 1 59); do entry N "F$(printf %02d "$i").MOD" "$i"; done
+    panel_top
+    PATH_LINE='D:\MODS\*.*'
+}
+
+# step KEY TOP CURSOR: the key, then the page from entry TOP with the bar on entry CURSOR.
+step() {
+    TOP=$2 CURSOR=$3
+    keys "$1"
+    expect_screen "$1 (page from $2, bar on $3)" "$(main_screen)"
+}
+
+start_shell QUORVEL_DRIVE_D="$work/d" QUORVEL_DRIVE_E="$work/e"
+root_listing
+expect_screen "the start-up screen" "$(main_screen)"
+
+# Enter on MODS: the new directory from its first page, the bar on the parent entry.
+mods_listing
+keys Enter
+expect_screen "D:\\MODS after Enter" "$(main_screen)"
+
+# Right moves a column while 14 entries follow, and the page by a column from column 3 only
+# while more than 25 follow; then it is Down. Left moves back a column, from column 1 by a
+# page of 14 entries.
+step Down 1 2
+step Right 1 16
+step Right 1 30
+step Right 15 44
+step Right 15 45
+step Left 15 31
+step Left 15 17
+step Left 1 3
+# End opens the last page with the bar in the last slot, or moves the bar within the page.
+step End 19 60
+step Up 19 59
+step End 19 60
+# PgUp goes to the top of the bar's column, then a column back, from column 1 a page back.
+step Up 19 59
+step PageUp 19 47
+step PageUp 19 33
+step PageUp 19 19
+step PageUp 5 5
+# Up from the first slot scrolls the page back by one entry under the bar; Left in column 1
+# with fewer than 14 entries before the page opens the first page on the bar's row.
+step Up 4 4
+step PageDown 4 17
+step Left 1 14
+step PageUp 1 1
+# PgDn goes to the foot of the bar's column, then a column on, from the last slot a page
+# on, and at the end onto the last entry.
+step PageDown 1 14
+step PageDown 1 28
+step PageDown 1 42
+# Down from the last slot scrolls the page on by one entry.
+step Down 2 43
+step PageDown 16 57
+step PageDown 19 60
+step Home 1 1
+
+# Space: on the parent entry the bar only steps on; on a file it tags (the mark in the first
+# column of the slot) or untags, and steps on; on the last entry the mark is written inside
+# the bar, which stays.
+step Space 1 2
+E_TAG[2]=1
+step Space 1 3
+E_TAG[3]=1
+step Space 1 4
+step Up 1 3
+E_TAG[3]=0
+step Space 1 4
+step End 19 60
+E_TAG[60]=1
+step Space 19 60
+
+# Alt-T tags every file, then untags them all; the bar stays on its slot.
+tag_all 1
+step M-t 19 60
+tag_all 0
+step M-t 19 60
+# Tags on D:\MODS are not carried into another directory: F01 tagged, then Enter on the
+# parent entry; D:\ and D:\MODS again show no tag mark.
+step Home 1 1
+step Down 1 2
+E_TAG[2]=1
+step Space 1 3
+step Home 1 1
+root_listing
+keys Enter
+expect_screen "D:\\ after Enter on the parent entry" "$(main_screen)"
+mods_listing
+keys Enter
+expect_screen "D:\\MODS again, with no tag" "$(main_screen)"
+
+keys M-x
+expect_exit 0
+wait_for "the line after" screen_has "after-the-shell"
+row_is 1 "before-the-shell" || fail "the terminal was not given back as it was"
+echo "PASS: start-up screen, Enter, the eight bar keys, Space, Alt-T and Alt-X, cell for cell"
