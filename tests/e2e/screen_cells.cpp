@@ -31,6 +31,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,29 +78,35 @@ struct Sgr {
             }
         }
         for (size_t i = 0; i < p.size(); ++i) {
-            int v = p[i];
-            if (v == 0) Reset();
-            else if (v == 1) Bold = true;
-            else if (v == 22) Bold = false;
-            else if (v == 7) Reverse = true;
-            else if (v == 27) Reverse = false;
-            else if (v >= 30 && v <= 37) Fore = v - 30;
-            else if (v == 39) Fore = Default;
-            else if (v >= 40 && v <= 47) Back = v - 40;
-            else if (v == 49) Back = Default;
-            else if (v >= 90 && v <= 97) Fore = v - 90 + 8;
-            else if (v >= 100 && v <= 107) Back = v - 100 + 8;
-            else if (v == 38 || v == 48) {
-                int colour = Unknown;
-                if (i + 2 < p.size() && p[i + 1] == 5) {
-                    colour = p[i + 2] < 16 ? p[i + 2] : Unknown;
-                    i += 2;
-                } else if (i + 4 < p.size() && p[i + 1] == 2) {
-                    i += 4;  // a direct colour has no DOS number
-                }
-                (v == 38 ? Fore : Back) = colour;
+            if (p[i] == 38 || p[i] == 48) {
+                (p[i] == 38 ? Fore : Back) = ExtendedColour(p, i);
+            } else {
+                ApplyOne(p[i]);
             }
         }
+    }
+
+    void ApplyOne(int v) {
+        if (v == 0) Reset();
+        if (v == 1 || v == 22) Bold = v == 1;
+        if (v == 7 || v == 27) Reverse = v == 7;
+        if (v >= 30 && v <= 37) Fore = v - 30;
+        if (v >= 90 && v <= 97) Fore = v - 90 + 8;
+        if (v == 39) Fore = Default;
+        if (v >= 40 && v <= 47) Back = v - 40;
+        if (v >= 100 && v <= 107) Back = v - 100 + 8;
+        if (v == 49) Back = Default;
+    }
+
+    // 38;5;N or 48;5;N names colour N; only 0-15 have DOS numbers, and a direct colour
+    // (38;2;R;G;B) has none. Moves i past the sequence's parameters.
+    static int ExtendedColour(const std::vector<int>& p, size_t& i) {
+        if (i + 2 < p.size() && p[i + 1] == 5) {
+            i += 2;
+            return p[i] < 16 ? p[i] : Unknown;
+        }
+        if (i + 4 < p.size() && p[i + 1] == 2) i += 4;
+        return Unknown;
     }
 
     void Colours(int& fore, int& back) const {
