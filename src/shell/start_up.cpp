@@ -41,6 +41,11 @@ void FormProgramPaths(std::string_view programPath) {
     ListPath = ExeDir + ListFileName;
 }
 
+void StopForMissingConfig(const std::string& where) {
+    StopStartUp({"", "You need the configuration file 'QUORVEL.CFG' in the QUORVEL.EXE directory.",
+                 "(" + where + ")"});
+}
+
 }  // namespace
 
 void StopStartUp(std::initializer_list<std::string_view> lines) {
@@ -61,10 +66,14 @@ bool StartUp(int argc, char** argv) {
     if (StartUpStopped) return false;
     CursorOff();
     FormProgramPaths(programPath);
+    // A program on no drive has no DOS directory: a bare QUORVEL.CFG would be looked for in
+    // the working directory, which may hold anyone's player lines.
+    if (ExeDir.Empty()) {
+        StopForMissingConfig(programPath + " lies on no drive; map a drive to its directory");
+        return false;
+    }
     if (!FileExists(ConfigPath)) {
-        StopStartUp({"",
-                     "You need the configuration file 'QUORVEL.CFG' in the QUORVEL.EXE directory.",
-                     "(" + ConfigPath.Str() + ")"});
+        StopForMissingConfig(ConfigPath.Str());
         return false;
     }
     ReadConfigFile();

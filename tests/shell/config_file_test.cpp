@@ -125,6 +125,21 @@ TEST_F(ConfigFileTest, MissingFileStopsStartUp) {
               "(C:\\QUORVEL\\QUORVEL.CFG)\n");
 }
 
+TEST_F(ConfigFileTest, ProgramOnNoDriveNeverReadsTheWorkingDirectorysFile) {
+    // Beside the program and in the working directory (C:\) alike: neither may be read.
+    MakeTree({{"outside/"}});
+    program_ = Host("outside/QUORVEL");
+    WriteHostFile("outside/QUORVEL", "");
+    WriteHostFile("outside/QUORVEL.CFG", "OUTSIDE.EXE\r\n");
+    WriteHostFile("c/QUORVEL.CFG", "WORKDIR.EXE\r\n");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nYou need the configuration file 'QUORVEL.CFG' in the QUORVEL.EXE directory.\n(" +
+                  program_ + " lies on no drive; map a drive to its directory)\n");
+    EXPECT_EQ(ConfigCount, 0);
+}
+
 TEST_F(ConfigFileTest, MessageShowsTheWholeOfTheLongestPath) {
     // A program 28 directories deep: its directory alone fills the 255 characters of a path.
     std::string dir = "c";
