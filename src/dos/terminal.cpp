@@ -408,8 +408,14 @@ void InstallHandlers() {
     sigaction(SIGWINCH, &sa, nullptr);
     sa.sa_handler = EndOnSignal;
     sa.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
+    // Signals sent from outside end the program with the terminal given back, unless the
+    // program was started with them ignored (nohup, a background job), which stays so.
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        struct sigaction current;
+        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         sigaction(sig, &sa, nullptr);
+    }
     std::atexit(Leave);
 }
 

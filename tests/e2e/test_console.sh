@@ -141,15 +141,18 @@ screen | grep -q 'console demo: start-up line' || fail "the start-up line is not
 screen | grep -q 'Console demo' && fail "the full screen is still shown after exit"
 cmp -s "$WORK/modes.before" "$WORK/modes.after" || fail "terminal modes not restored after exit"
 
-# Ended by a signal while full screen: the terminal is restored all the same, and the
+# Ended by a signal while full screen (sent from outside: the keyboard sends Ctrl-C and
+# Ctrl-\\ as keys): the terminal is restored all the same, and the
 # program still ends by that signal.
 tm send-keys -t "$SESSION" "ulimit -c 0" Enter
-for signal in TERM:143 HUP:129 SEGV:139; do
+for signal in TERM:143 HUP:129 INT:130 QUIT:131 SEGV:139; do
     name=${signal%:*} status=${signal#*:}
-    tm send-keys -t "$SESSION" "clear; $DEMO; echo demo exit=\$?; stty -g > $WORK/modes.$name" Enter
+    # Run from a non-interactive bash: an interactive one would drop the rest of the line
+    # after a child ended by SIGINT.
+    tm send-keys -t "$SESSION" "clear; bash -c '$DEMO; echo demo exit=\$?'; stty -g > $WORK/modes.$name" Enter
     wait_for 'Console demo'
     shell_pid=$(tm list-panes -t "$SESSION" -F '#{pane_pid}')
-    demo_pid=$(pgrep -P "$shell_pid" -x console_demo)
+    demo_pid=$(pgrep -P "$(pgrep -P "$shell_pid" -x bash)" -x console_demo)
     kill -"$name" "$demo_pid"
     wait_for "^demo exit=$status" || continue
     wait_for '^ready\$ *$'
