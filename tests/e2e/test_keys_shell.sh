@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# End to end, cell for cell: the shell's own keys in the built shell in tmux (80 x 25,
+# UTF-8, xterm-256color), on two drives: H in either case (the help window, and the key that
+# closes it does nothing else), F1 to F9 over nine configurations, L (the drive box, each
+# drive coming back to the directory last used there, a refused key), F (the mask box, the
+# refused characters, a mask that hides a tagged file and drops its tag) and Alt-X. After
+# every key the whole screen is compared with the screen drawn from the shell's layout
+# rules by expect/keys.sh.
+# Usage: test_keys_shell.sh BUILD_DIR
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_begin "$@" screen_cells quorvel-play
+source "$(dirname "${BASH_SOURCE[0]}")/expect/keys.sh"
+
+copy_shell "$work/bin"
+keys_config
+mkdir -p "$work/d/MODS" "$work/e/OUT"
+head -c 300 /dev/zero >"$work/d/A.MOD"
+head -c 4 /dev/zero >"$work/d/B.TXT"
+head -c 1048576 /dev/zero >"$work/d/C.MOD"
+head -c 7 /dev/zero >"$work/d/MODS/X.MOD"
+head -c 12 /dev/zero >"$work/e/E1.TXT"
+head -c 5 /dev/zero >"$work/e/OUT/Y.MOD"
+
+d_root() {
+    entries_clear
+    entry D MODS
+    entry N A.MOD 300
+    entry N B.TXT 4
+    entry N C.MOD 1048576
+    panel_top
+    PATH_LINE='D:\*.*'
+}
+d_mods() {
+    entries_clear
+    entry P ..
+    entry N X.MOD 7
+    panel_top
+    PATH_LINE='D:\MODS\*.*'
+}
+e_root() {
+    entries_clear
+    entry D OUT
+    entry N E1.TXT 12
+    panel_top
+    PATH_LINE='E:\*.*'
+}
+e_out() {
+    entries_clear
+    entry P ..
+    entry N Y.MOD 5
+    panel_top
+    PATH_LINE='E:\OUT\*.*'
+}
+
+# press KEY WHAT [STEPS]: the key, then the main screen of the model with STEPS drawn over it.
+press() {
+    keys "$1"
+    expect_screen "$2" "$(main_screen; echo "${3:-}")"
+}
+
+start_shell QUORVEL_DRIVE_D="$work/d" QUORVEL_DRIVE_E="$work/e"
+d_root
+expect_screen "the start-up screen" "$(main_screen)"
+
+# H in either case opens the help window over the panel; the key that closes it is no
+# command: F2 chooses no configuration, d deletes nothing.
+press h "the help window (h)" "$(paint_help)"
+press F2 "the main screen after the help window closed with F2"
+press H "the help window (H)" "$(paint_help)"
+press d "the main screen after the help window closed with d"
+[ -e "$work/d/A.MOD" ] || fail "the d that closed the help window deleted a file"
+
+# F1 to F9 each choose their configuration: its number on row 23, its line on row 24.
+for k in 2 3 4 5 6 7 8 9 1; do
+    CONFIG=$k
+    press "F$k" "configuration $k after F$k"
+done
+
+# L: the drive box; e logs onto E:, at the directory the drive starts in (its root).
+press l "the drive box" "$(paint_drive_box)"
+e_root
+press e "E:\\ after L e"
+# Each drive comes back to the directory last shown there.
+e_out
+press Enter "E:\\OUT after Enter"
+press L "the drive box over E:\\OUT" "$(paint_drive_box)"
+d_root
+press d "D:\\ after L d"
+d_mods
+press Enter "D:\\MODS after Enter"
+press l "the drive box over D:\\MODS" "$(paint_drive_box)"
+e_out
+press e "E:\\OUT again after L e"
+press l "the drive box over E:\\OUT" "$(paint_drive_box)"
+d_mods
+press d "D:\\MODS again after L d"
+# A key that names no drive, or no ordinary key at all, closes the box and changes nothing.
+for key in q Escape F1; do
+    press l "the drive box before $key" "$(paint_drive_box)"
+    press "$key" "D:\\MODS after L $key"
+done
+# L onto the drive shown re-reads it and drops the tags.
+CURSOR=2
+press Down "the bar on X.MOD"
+E_TAG[2]=1
+press Space "X.MOD tagged, the mark inside the bar"
+press l "the drive box over the tagged X.MOD" "$(paint_drive_box)"
+d_mods
+press d "D:\\MODS after L d, untagged"
+# A remembered directory that is gone sends L to the drive's root.
+rm -r "$work/e/OUT"
+press l "the drive box before E: lost OUT" "$(paint_drive_box)"
+entries_clear
+entry N E1.TXT 12
+panel_top
+PATH_LINE='E:\*.*'
+press e "E:\\ after L e, OUT removed"
+press l "the drive box before the way back to D:" "$(paint_drive_box)"
+d_mods
+press d "D:\\MODS after L d"
+d_root
+press Enter "D:\\ after Enter on the parent entry"
+
+# F: the mask box. '.' first, '?' and a second '*' in a row are refused, and a ninth
+# character before the dot. A new mask hides B.TXT, which loses its tag, while the tagged
+# C.MOD keeps its tag; Esc keeps the mask.
+CURSOR=2
+press Down "the bar on A.MOD"
+CURSOR=3
+press Down "the bar on B.TXT"
+E_TAG[3]=1 CURSOR=4
+press Space "B.TXT tagged"
+E_TAG[4]=1
+press Space "C.MOD tagged, the mark inside the bar"
+press f "the mask box" "$(paint_mask_box '*.*')"
+type_text '.?**.mod'
+expect_screen "*.MOD typed" "$(main_screen; paint_mask_box '*.*' '*.MOD')"
+entries_clear
+entry D MODS
+entry N A.MOD 300
+entry N C.MOD 1048576
+E_TAG[3]=1
+panel_top
+PATH_LINE='D:\*.MOD'
+press Enter "D:\\ under *.MOD, C.MOD still tagged"
+press f "the mask box over *.MOD" "$(paint_mask_box '*.MOD')"
+type_text 'abcdefghi'
+expect_screen "ABCDEFGH typed" "$(main_screen; paint_mask_box '*.MOD' 'ABCDEFGH')"
+press Escape "D:\\ under *.MOD after Esc"
+press F "the mask box for *.*" "$(paint_mask_box '*.MOD')"
+type_text '*.*'
+expect_screen "*.* typed" "$(main_screen; paint_mask_box '*.MOD' '*.*')"
+d_root
+E_TAG[4]=1
+press Enter "D:\\ under *.* again: B.TXT untagged, C.MOD tagged"
+
+keys M-x
+expect_exit 0
+wait_for "the line after" screen_has "after-the-shell"
+row_is 1 "before-the-shell" || fail "the terminal was not given back as it was"
+echo "PASS: H, F1 to F9, L, F and Alt-X, cell for cell"
