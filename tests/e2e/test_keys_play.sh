@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# End to end, cell for cell: the play keys of the built shell in tmux (80 x 25, UTF-8,
+# xterm-256color) with a real player, xmp with its null output, behind quorvel-play as the
+# first configuration. P in either case, Alt-P with two tagged files and Ctrl-P: each run
+# gets exactly the files the keys name, the pause of Ctrl-P is drawn on a cleared screen,
+# Esc in it ends the ring, and after every run the screen is back as it was, all 2000
+# cells. Alt-X erases the list file.
+# Usage: test_keys_play.sh BUILD_DIR
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_begin "$@" screen_cells quorvel-play quorvel-makemod
+source "$(dirname "${BASH_SOURCE[0]}")/expect/keys.sh"
+command -v xmp >/dev/null || { echo "SKIP: xmp is not installed (scripts/deps.sh installs it)"; exit 0; }
+
+fail_details() {
+    echo "--- player log:"
+    cat "$work/log" 2>/dev/null || true
+}
+log_count() { if [ -f "$work/log" ]; then grep -c "^$1\$" "$work/log" || true; else echo 0; fi; }
+ends_logged() { [ "$(log_count END)" -ge "$1" ]; }
+# The arguments of run n, one per line: the configuration's, then the files.
+run_args() { awk -v n="$1" '/^RUN$/ {r++; next} r == n && /^ARG:/ {print substr($0, 5)}' "$work/log"; }
+expect_run() {
+    local n=$1 expected
+    shift
+    expected=$(printf '%s\n' --nocmd -d null "$@")
+    [ "$(run_args "$n")" = "$expected" ] || fail "run $n got [$(run_args "$n")], expected [$expected]"
+}
+
+copy_shell "$work/bin"
+keys_config
+mkdir -p "$work/d/SUB" "$work/e"
+for f in A B C; do "$build/quorvel-makemod" "$work/d/$f.MOD" 1; done
+size=$(stat -c %s "$work/d/A.MOD")
+
+start_shell QUORVEL_DRIVE_D="$work/d" QUORVEL_DRIVE_E="$work/e"
+entries_clear
+entry D SUB
+for f in A B C; do entry N "$f.MOD" "$size"; done
+panel_top
+PATH_LINE='D:\*.*'
+expect_screen "the start-up screen" "$(main_screen)"
+
+# p on A.MOD: one run with its host path; the screen comes back as it was.
+CURSOR=2
+keys Down
+expect_screen "the bar on A.MOD" "$(main_screen)"
+keys p
+wait_for "the run of p" ends_logged 1
+expect_run 1 "$work/d/A.MOD"
+expect_screen "the screen after p" "$(main_screen)"
+
+# Space tags A.MOD and C.MOD (the last entry: its mark inside the bar); P plays C.MOD.
+E_TAG[2]=1 CURSOR=3
+keys Space
+expect_screen "A.MOD tagged" "$(main_screen)"
+CURSOR=4
+keys Down
+expect_screen "the bar on C.MOD" "$(main_screen)"
+E_TAG[4]=1
+keys Space
+expect_screen "C.MOD tagged" "$(main_screen)"
+keys P
+wait_for "the run of P" ends_logged 2
+expect_run 2 "$work/d/C.MOD"
+expect_screen "the screen after P" "$(main_screen)"
+
+# Alt-P: one run with both tagged files, through the list file beside the executable (a
+# line per file, then an empty line).
+keys M-p
+wait_for "the run of Alt-P" ends_logged 3
+expect_run 3 "$work/d/A.MOD" "$work/d/C.MOD"
+expect_screen "the screen after Alt-P" "$(main_screen)"
+list=$(find "$work/bin" -name '*.lst')
+[ "$(printf 'D:\\A.MOD\r\nD:\\C.MOD\r\n\r\n')" = "$(cat "$list")" ] ||
+    fail "the list file holds: $(od -c "$list" | head -5)"
+
+# Ctrl-P: the tagged files one run each, round and round, the pause between runs on a
+# cleared screen. Esc, sent in a pause once the ring has come round to A.MOD again, ends it.
+keys C-p
+expect_screen "the pause after the first run of Ctrl-P" "$(paint_pause)"
+wait_for "the ring's second round" ends_logged 6
+expect_screen "a pause of the second round" "$(paint_pause)"
+keys Escape
+expect_screen "the screen after Ctrl-P" "$(main_screen)"
+ring=$(($(log_count RUN) - 3))
+for ((i = 0; i < ring; i++)); do
+    if ((i % 2 == 0)); then expect_run $((i + 4)) "$work/d/A.MOD"; else expect_run $((i + 4)) "$work/d/C.MOD"; fi
+done
+loaded=$(grep -c 'Module type' "$work/player-output" || true)
+[ "$loaded" -eq $((4 + ring)) ] || fail "xmp loaded $loaded modules, not the $((4 + ring)) the runs named"
+
+runs=$(log_count RUN)
+keys M-x
+expect_exit 0
+[ "$(log_count RUN)" -eq "$runs" ] || fail "a run started after Esc"
+[ -z "$(find "$work/bin" -name '*.lst')" ] || fail "the list file is still there after the exit"
+echo "PASS: P, Alt-P and Ctrl-P ($ring ring runs) with xmp, the screen back cell for cell"
