@@ -159,6 +159,20 @@ bool DiskFree(char letter, uint64_t* bytes) {
     return true;
 }
 
+std::string PrivateScratchDir() {
+    const char* value = std::getenv("XDG_RUNTIME_DIR");
+    char real[PATH_MAX];
+    struct stat st;
+    if (!value || value[0] != '/' || !realpath(value, real) || stat(real, &st) != 0) return "";
+    // A directory others can enter or that is not the user's would let them plant or read
+    // the scratch files, whose names are fixed.
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) return "";
+    std::string dos;
+    if (!HostToDosPath(real, &dos)) return "";
+    if (dos.back() != '\\') dos += '\\';
+    return dos;
+}
+
 std::string ProgramPath() {
     return State().Program;
 }

@@ -43,6 +43,11 @@ bool ChangeDir(std::string_view dosPath);
 // False for a drive that does not exist.
 bool DiskFree(char letter, uint64_t* bytes);
 
+// The user's private directory for scratch files (XDG_RUNTIME_DIR, where it is a directory
+// of the user's own that nobody else may enter) as a full DOS path ending in '\'; empty
+// when there is none or it lies on no drive.
+std::string PrivateScratchDir();
+
 // The executable's real path expressed as a DOS path on the drive that holds it
 // (for example "C:\HOME\ME\QUORVEL\BUILD\QUORVEL"); falls back to the host path.
 std::string ProgramPath();

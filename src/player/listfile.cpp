@@ -1,16 +1,31 @@
 // The tag list and the list file: TagMemory holds the names of the tagged file entries in
 // table order, and Alt-P hands them to the player as a text file of full paths.
+#include "dos/drives.h"
 #include "dos/files.h"
 #include "panel/panel.h"
 #include "player/player.h"
 
 namespace {
 
+// The list file is made beside the program. The directory of a shared install is not the
+// user's to write (and one list there would serve every user at once), so where it cannot
+// be made there it goes into the user's private scratch directory, and ListPath follows:
+// the player is handed that one and the exit erases it.
+bool CreateListFile(dos::TextWriter& list) {
+    if (list.Create(ListPath)) return true;
+    const std::string scratch = dos::PrivateScratchDir();
+    if (scratch.empty() || scratch.size() + sizeof ListFileName - 1 > ListPath.Capacity)
+        return false;
+    if (!list.Create(scratch + ListFileName)) return false;
+    ListPath = scratch + ListFileName;
+    return true;
+}
+
 // One line per tagged file (CurrentDir + name), then one empty line. False when the file
 // could not be created or written completely.
 bool WriteListFile() {
     dos::TextWriter list;
-    if (!list.Create(ListPath)) return false;
+    if (!CreateListFile(list)) return false;
     for (int k = 1; k <= TagCount; ++k) list.WriteLine(EntryPath(TagMemory[k]));
     list.WriteLine("");
     return list.Close();

@@ -166,6 +166,29 @@ TEST_F(PlayerTest, AltPDoesNotPlayAListItCouldNotWrite) {
     EXPECT_EQ(TagCount, 1);
 }
 
+// Where the list file cannot be made beside the program (a shared install), it goes into
+// the user's private scratch directory, which the player is handed and the exit clears;
+// a scratch directory that others may enter is never used.
+TEST_F(PlayerTest, AltPFallsBackOnThePrivateScratchDirectory) {
+    std::filesystem::create_directories(Host("c/QUORVEL/" + ListHostName));
+    MakeTree({{"d/RUN/"}});
+    setenv("XDG_RUNTIME_DIR", Host("d/RUN").c_str(), 1);
+    const std::string scratchList = "d/RUN/" + ListHostName;
+    chmod(Host("d/RUN").c_str(), 0755);
+    StartInMusic({"A.MOD"});
+    Press({Down, Space, AltP, Esc});
+    EXPECT_TRUE(Runs().empty()) << "a scratch directory others may enter";
+    EXPECT_FALSE(HostExists(scratchList));
+
+    chmod(Host("d/RUN").c_str(), 0700);
+    Press({AltP});
+    EXPECT_EQ(Runs(), (std::vector<PlayerRun>{{"/q", "@" + Host(scratchList)}}));
+    EXPECT_EQ(ReadHostFile(scratchList), "C:\\MUSIC\\A.MOD\r\n\r\n");
+    ExitShell();
+    EXPECT_FALSE(HostExists(scratchList));
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
 TEST_F(PlayerTest, EveryPlayCommandPutsTheScreenBack) {
     StartInMusic({"A.MOD", "B.MOD"});
     Press({Down, Space});
