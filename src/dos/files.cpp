@@ -30,6 +30,63 @@ namespace dos {
 
 namespace {
 
+using faults::Call;
+
+// The host calls of the file services, each offered first to the fault seam of the tests,
+// which may fail it (errno set) or run a test's action before it.
+int HostStat(const char* path, struct stat* st) {
+    return faults::Inject(Call::Stat) ? -1 : stat(path, st);
+}
+int HostLstat(const char* path, struct stat* st) {
+    return faults::Inject(Call::Stat) ? -1 : lstat(path, st);
+}
+int HostFstat(int fd, struct stat* st) {
+    return faults::Inject(Call::Stat) ? -1 : fstat(fd, st);
+}
+int HostOpen(const char* path, int flags, mode_t mode = 0) {
+    return faults::Inject(Call::Open) ? -1 : open(path, flags, mode);
+}
+int HostCreateTemporary(char* pattern) {
+    return faults::Inject(Call::Create) ? -1 : mkostemp(pattern, O_CLOEXEC);
+}
+ssize_t HostRead(int fd, void* bytes, size_t count) {
+    return faults::Inject(Call::Read) ? -1 : read(fd, bytes, count);
+}
+ssize_t HostWrite(int fd, const void* bytes, size_t count) {
+    return faults::Inject(Call::Write) ? -1 : write(fd, bytes, count);
+}
+int HostSync(int fd) {
+    return faults::Inject(Call::Sync) ? -1 : fsync(fd);
+}
+// As on Linux, a close that reports an error has released the descriptor all the same.
+int HostClose(int fd) {
+    bool fails = faults::Inject(Call::Close);
+    int result = close(fd);
+    return fails ? -1 : result;
+}
+int HostChmod(const char* path, mode_t mode) {
+    return faults::Inject(Call::Chmod) ? -1 : chmod(path, mode);
+}
+int HostFchmod(int fd, mode_t mode) {
+    return faults::Inject(Call::Chmod) ? -1 : fchmod(fd, mode);
+}
+int HostFutimens(int fd, const struct timespec times[2]) {
+    return faults::Inject(Call::Chmod) ? -1 : futimens(fd, times);
+}
+int HostRename(const char* from, const char* to, unsigned flags) {
+    if (faults::Inject(Call::Rename)) return -1;
+    return flags ? renameat2(AT_FDCWD, from, AT_FDCWD, to, flags) : rename(from, to);
+}
+int HostLink(const char* from, const char* to) {
+    return faults::Inject(Call::Link) ? -1 : link(from, to);
+}
+int HostUnlink(const char* path) {
+    return faults::Inject(Call::Unlink) ? -1 : unlink(path);
+}
+int HostRmdir(const char* path) {
+    return faults::Inject(Call::RemoveDir) ? -1 : rmdir(path);
+}
+
 constexpr int CtrlZ = 0x1A;
 constexpr size_t CopyBufferBytes = 128 * 1024;
 
@@ -78,34 +135,35 @@ bool SameDosName(const std::string& a, const std::string& b) {
 
 bool HostEntryMissing(const std::string& host) {
     struct stat st;
-    return lstat(host.c_str(), &st) != 0 && errno == ENOENT;
+    return HostLstat(host.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (HostRename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
     // A file system without the no-replace rename: a hard link fails when the name is taken.
     struct stat st;
-    if (lstat(from.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode) && link(from.c_str(), to.c_str()) == 0) {
-        if (unlink(from.c_str()) == 0) return true;
-        unlink(to.c_str());
+    if (HostLstat(from.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode) && HostLink(from.c_str(), to.c_str()) == 0) {
+        // An old name that another program removed meanwhile leaves the file under the new one.
+        if (HostUnlink(from.c_str()) == 0 || errno == ENOENT) return true;
+        HostUnlink(to.c_str());
         return false;
     }
     if (errno == EEXIST || !HostEntryMissing(to)) return false;
-    return rename(from.c_str(), to.c_str()) == 0;
+    return HostRename(from.c_str(), to.c_str(), 0) == 0;
 }
 
 // Opens a regular file for reading. Pipes, devices, sockets and broken links are refused
 // before anything opens them, so no copy or read can hang on them.
 int OpenRegularForReading(const std::string& host) {
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (HostStat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    int fd = HostOpen(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat opened;
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {  // swapped since the check
-        close(fd);
+    if (HostFstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {  // swapped since the check
+        HostClose(fd);
         return -1;
     }
     return fd;
@@ -119,7 +177,7 @@ bool WriteAll(int fd, const char* bytes, size_t count, uint64_t* written) {
             errno = ENOSPC;
             return false;
         }
-        ssize_t n = write(fd, bytes + done, allowed);
+        ssize_t n = HostWrite(fd, bytes + done, allowed);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
@@ -132,7 +190,7 @@ bool CopyBytes(int in, int out) {
     std::vector<char> buffer(CopyBufferBytes);
     uint64_t written = 0;
     for (;;) {
-        ssize_t n = read(in, buffer.data(), buffer.size());
+        ssize_t n = HostRead(in, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
@@ -142,33 +200,42 @@ bool CopyBytes(int in, int out) {
 
 // Makes a finished rename in a directory durable; some file systems cannot, which is fine.
 void SyncDirectory(const std::string& dir) {
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = HostOpen(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+    HostSync(fd);
+    HostClose(fd);
 }
 
-// Copies a regular file's bytes, permissions and times to a new host entry `to`, which
-// appears only once complete; on any failure nothing of the copy remains.
-bool CopyHostFile(const std::string& from, const std::string& to) {
+// What a copy does with an entry already under its target's name.
+enum class Existing {
+    Refuse,   // the copy fails; nothing of it remains
+    Replace,  // the finished copy takes its place in one rename
+};
+
+// Copies a regular file's bytes, permissions and times to the host entry `to`, which gets
+// them only once the copy is complete and on the disk; on any failure nothing of the copy
+// remains and an old `to` stays as it was.
+bool CopyHostFile(const std::string& from, const std::string& to, Existing existing) {
     int in = OpenRegularForReading(from);
     if (in < 0) return false;
     struct stat source;
     std::string dir = HostDirOf(to);
     std::string temporary = JoinHost(dir, ".quorvel-copy-XXXXXX");
-    int out = fstat(in, &source) == 0 ? mkostemp(temporary.data(), O_CLOEXEC) : -1;
+    int out = HostFstat(in, &source) == 0 ? HostCreateTemporary(temporary.data()) : -1;
     if (out < 0) {
-        close(in);
+        HostClose(in);
         return false;
     }
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    bool ok = CopyBytes(in, out) && fchmod(out, source.st_mode & 0777) == 0 &&
-              futimens(out, times) == 0 && fsync(out) == 0;
-    ok = close(out) == 0 && ok;
-    close(in);
-    ok = ok && !faults::TakeRenameFailure() && RenameNoReplace(temporary, to);
+    bool ok = CopyBytes(in, out) && HostFchmod(out, source.st_mode & 0777) == 0 &&
+              HostFutimens(out, times) == 0 && HostSync(out) == 0;
+    ok = HostClose(out) == 0 && ok;
+    HostClose(in);
+    ok = ok && !faults::TakeRenameFailure() &&
+         (existing == Existing::Replace ? HostRename(temporary.c_str(), to.c_str(), 0) == 0
+                                        : RenameNoReplace(temporary, to));
     if (!ok) {
-        unlink(temporary.c_str());
+        HostUnlink(temporary.c_str());
         return false;
     }
     SyncDirectory(dir);
@@ -188,8 +255,8 @@ std::string TargetHostName(const Located& source, const Located& target) {
 
 bool OnOneFileSystem(const std::string& sourceHost, const std::string& targetHost) {
     struct stat from, toDir;
-    if (lstat(sourceHost.c_str(), &from) != 0) return false;
-    if (stat(HostDirOf(targetHost).c_str(), &toDir) != 0) return false;
+    if (HostLstat(sourceHost.c_str(), &from) != 0) return false;
+    if (HostStat(HostDirOf(targetHost).c_str(), &toDir) != 0) return false;
     return from.st_dev == toDir.st_dev && !faults::MovesAcrossFileSystems();
 }
 
@@ -200,6 +267,47 @@ bool HostAttributes(const std::string& host, uint8_t* attr, uint64_t* size) {
     if (attr) *attr = a;
     if (size) *size = bytes;
     return true;
+}
+
+// Whether a copy or move may take the place of this host entry: a regular file that is not
+// read-only (DOS will not replace one that is).
+bool IsReplaceable(const std::string& host) {
+    struct stat st;
+    uint8_t attr;
+    return HostStat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           HostAttributes(host, &attr, nullptr) && !(attr & AttrReadOnly);
+}
+
+// Removes a moved file's source once its copy is complete and on the disk. A source that
+// another program removed meanwhile is gone as the move wants it.
+bool RemoveMovedSource(const std::string& host) {
+    if (HostUnlink(host.c_str()) != 0 && errno != ENOENT) return false;
+    SyncDirectory(HostDirOf(host));
+    return true;
+}
+
+// A move renames on one host file system. Across two it copies, and CopyHostFile has the
+// copy on the disk (fsync) before it returns, so the source is removed only once nothing
+// can take the copy away. When the source cannot go, a new target is taken back; one that
+// replaced an old target stays, since the old one is gone and the copy is all there is.
+bool MoveHostFile(std::string_view source, std::string_view target, Existing existing) {
+    Located from, to;
+    if (!LocateExisting(source, &from) || from.WantsDir || IsRoot(from)) return false;
+    if (!Locate(target, &to) || to.WantsDir) return false;
+    if (to.Exists && (existing == Existing::Refuse || !IsReplaceable(to.Host))) return false;
+    if (!to.Exists) existing = Existing::Refuse;
+    std::string targetHost = to.Exists ? to.Host : TargetHostName(from, to);
+    if (OnOneFileSystem(from.Host, targetHost)) {
+        bool renamed = existing == Existing::Replace
+                           ? HostRename(from.Host.c_str(), targetHost.c_str(), 0) == 0
+                           : RenameNoReplace(from.Host, targetHost);
+        if (renamed) return true;
+        if (errno != EXDEV) return false;  // one device, yet two mounts: copy as below
+    }
+    if (!CopyHostFile(from.Host, targetHost, existing)) return false;
+    if (RemoveMovedSource(from.Host)) return true;
+    if (existing == Existing::Refuse) HostUnlink(targetHost.c_str());
+    return false;
 }
 
 }  // namespace
@@ -216,14 +324,14 @@ bool GetAttributes(std::string_view dosPath, uint8_t* attr) {
 bool SetAttributes(std::string_view dosPath, uint8_t attr) {
     Located loc;
     struct stat st;  // of a link's target: a broken link has no attributes to set
-    if (!LocateExisting(dosPath, &loc) || stat(loc.Host.c_str(), &st) != 0) return false;
+    if (!LocateExisting(dosPath, &loc) || HostStat(loc.Host.c_str(), &st) != 0) return false;
     if (S_ISDIR(st.st_mode)) return true;  // directories are never read-only
     if (loc.WantsDir) return false;
     mode_t mode = st.st_mode & 07777;
     // As file servers map it: read-only takes every write permission away, clearing it gives
     // the owner's back.
     mode_t wanted = (attr & AttrReadOnly) ? mode & ~0222 : mode | S_IWUSR;
-    return wanted == mode || chmod(loc.Host.c_str(), wanted) == 0;
+    return wanted == mode || HostChmod(loc.Host.c_str(), wanted) == 0;
 }
 
 bool GetFileSize(std::string_view dosPath, uint64_t* size) {
@@ -237,7 +345,7 @@ bool EraseFile(std::string_view dosPath) {
     if (!LocateExisting(dosPath, &loc) || loc.WantsDir || !HostAttributes(loc.Host, &attr, nullptr))
         return false;
     if (attr & (AttrDirectory | AttrReadOnly)) return false;
-    return unlink(loc.Host.c_str()) == 0;
+    return HostUnlink(loc.Host.c_str()) == 0;
 }
 
 bool RenameEntry(std::string_view oldPath, std::string_view newPath) {
@@ -250,33 +358,30 @@ bool RenameEntry(std::string_view oldPath, std::string_view newPath) {
 bool RemoveDir(std::string_view dosPath) {
     Located loc;
     if (!LocateExisting(dosPath, &loc) || IsRoot(loc)) return false;
-    return rmdir(loc.Host.c_str()) == 0;
+    return HostRmdir(loc.Host.c_str()) == 0;
 }
 
 bool CopyFile(std::string_view source, std::string_view target) {
     Located from, to;
     if (!LocateExisting(source, &from) || from.WantsDir) return false;
     if (!Locate(target, &to) || to.Exists || to.WantsDir) return false;
-    return CopyHostFile(from.Host, TargetHostName(from, to));
+    return CopyHostFile(from.Host, TargetHostName(from, to), Existing::Refuse);
 }
 
 bool MoveFile(std::string_view source, std::string_view target) {
+    return MoveHostFile(source, target, Existing::Refuse);
+}
+
+bool CopyOver(std::string_view source, std::string_view target) {
     Located from, to;
-    if (!LocateExisting(source, &from) || from.WantsDir || IsRoot(from)) return false;
-    if (!Locate(target, &to) || to.Exists || to.WantsDir) return false;
-    std::string targetHost = TargetHostName(from, to);
-    if (OnOneFileSystem(from.Host, targetHost)) {
-        if (RenameNoReplace(from.Host, targetHost)) return true;
-        if (errno != EXDEV) return false;  // one device, yet two mounts: copy as below
-    }
-    if (!CopyHostFile(from.Host, targetHost)) return false;
-    if (unlink(from.Host.c_str()) == 0) {
-        SyncDirectory(HostDirOf(from.Host));
-        return true;
-    }
-    // The source cannot go: take the copy back, so the move leaves things as they were.
-    unlink(targetHost.c_str());
-    return false;
+    if (!LocateExisting(source, &from) || from.WantsDir) return false;
+    if (!Locate(target, &to) || to.WantsDir) return false;
+    if (!to.Exists) return CopyHostFile(from.Host, TargetHostName(from, to), Existing::Refuse);
+    return IsReplaceable(to.Host) && CopyHostFile(from.Host, to.Host, Existing::Replace);
+}
+
+bool MoveOver(std::string_view source, std::string_view target) {
+    return MoveHostFile(source, target, Existing::Replace);
 }
 
 TextReader::~TextReader() {
@@ -297,7 +402,7 @@ bool TextReader::OpenHost(const std::string& hostPath) {
     int fd = OpenRegularForReading(hostPath);
     if (fd < 0) return false;
     file_ = fdopen(fd, "rb");
-    if (!file_) close(fd);
+    if (!file_) HostClose(fd);
     return file_ != nullptr;
 }
 
@@ -339,23 +444,24 @@ bool TextWriter::Create(std::string_view dosPath) {
         struct stat st;
         uint8_t attr;
         // Only an existing regular file that is not read-only may be emptied.
-        if (stat(loc.Host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        if (HostStat(loc.Host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
             !HostAttributes(loc.Host, &attr, nullptr) || (attr & AttrReadOnly))
             return false;
     }
-    int fd = open(loc.Host.c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    int fd = HostOpen(loc.Host.c_str(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     struct stat opened;
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !(file_ = fdopen(fd, "wb"))) {
-        close(fd);
+    if (HostFstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !(file_ = fdopen(fd, "wb"))) {
+        HostClose(fd);
         return false;
     }
     return true;
 }
 
 bool TextWriter::WriteLine(std::string_view line) {
-    bool ok = file_ && fwrite(line.data(), 1, line.size(), file_) == line.size() &&
+    bool ok = file_ && !faults::Inject(Call::Write) &&
+              fwrite(line.data(), 1, line.size(), file_) == line.size() &&
               fwrite("\r\n", 1, 2, file_) == 2;
     if (!ok) failed_ = true;
     return ok;
@@ -364,7 +470,8 @@ bool TextWriter::WriteLine(std::string_view line) {
 bool TextWriter::Close() {
     bool ok = file_ && !failed_;
     if (file_) {
-        ok = fflush(file_) == 0 && ok;
+        ok = !faults::Inject(Call::Write) && fflush(file_) == 0 && ok;
+        ok = !faults::Inject(Call::Close) && ok;
         ok = fclose(file_) == 0 && ok;
     }
     file_ = nullptr;

@@ -106,6 +106,14 @@ bool MoveFile(std::string_view source, std::string_view dest) {
     return dos::MoveFile(source, dest);
 }
 
+bool CopyOver(std::string_view source, std::string_view dest) {
+    return dos::CopyOver(source, dest);
+}
+
+bool MoveOver(std::string_view source, std::string_view dest) {
+    return dos::MoveOver(source, dest);
+}
+
 bool EraseFile(std::string_view path) {
     return dos::EraseFile(path);
 }
