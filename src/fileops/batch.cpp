@@ -2,8 +2,8 @@
 // of the current directory, one after the other under a progress box, after one
 // confirmation for the whole batch. Esc typed between two files stops the run after the
 // file in hand. A file that cannot be handled (no room, its path too long, the copy or move
-// failed, the old target or the file itself cannot be erased) gets a notice and is skipped;
-// the run goes on, and a file is never copied or moved over a target that still exists.
+// failed, the file itself cannot be erased) gets a notice and is skipped; the run goes on.
+// An old target the user agreed to replace goes only when the complete file takes its place.
 #include "fileops/fileops.h"
 #include "panel/panel.h"
 #include "player/player.h"
@@ -47,19 +47,10 @@ void TransferTaggedFile(std::string_view name, bool moving) {
         SpaceNoticeInRun();
         return;
     }
-    if (FileExists(target)) {
-        if (!BatchOverwritePrompt(target)) return;
-        EraseExistingTarget(target);
-        if (FileExists(target)) {
-            FailureNoticeInRun("Cannot overwrite.");
-            return;
-        }
-    }
-    if (moving) {
-        if (!MoveFile(source, target)) FailureNoticeInRun("Move failed.");
-    } else {
-        if (!CopyFile(source, target)) FailureNoticeInRun("Copy failed.");
-    }
+    bool replacing = FileExists(target);
+    if (replacing && !BatchOverwritePrompt(target)) return;
+    if (!TransferFile(source, target, moving, replacing))
+        FailureNoticeInRun(moving ? "Move failed." : "Copy failed.");
 }
 
 void TransferTaggedFiles(bool moving) {

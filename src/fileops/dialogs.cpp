@@ -186,9 +186,17 @@ void DrawOverwritePrompt(std::string_view target) {
 bool OverwriteDialog(std::string_view target) {
     DrawOverwritePrompt(target);
     Key = GetKey();
-    if (!IsYesKey()) return false;
-    EraseExistingTarget(target);
-    return true;
+    return IsYesKey();
+}
+
+bool TransferFile(std::string_view source, std::string_view target, bool moving, bool replacing) {
+    if (!replacing) return moving ? MoveFile(source, target) : CopyFile(source, target);
+    bool readOnly, hidden, sysFile, archive;
+    GetFileFlags(target, readOnly, hidden, sysFile, archive);
+    ClearReadOnly(target);
+    if (moving ? MoveOver(source, target) : CopyOver(source, target)) return true;
+    if (readOnly) SetFileFlags(target, readOnly, hidden, sysFile, archive);
+    return false;
 }
 
 bool EraseExistingTarget(std::string_view target) {

@@ -44,9 +44,13 @@ void FailureNotice(std::string_view text);
 int FailureNoticeLeft(std::string_view text);
 // The question about an existing target: box (5, 12)-(75, 16), the target on row 14.
 void DrawOverwritePrompt(std::string_view target);
-// Asks about an existing target; on yes the target is made writable and erased (see
-// EraseExistingTarget: the caller checks FileExists(target) before going on).
+// Asks about an existing target; true on yes. The answer touches nothing: the target is
+// replaced later by the finished file (TransferFile), so a copy or move that fails leaves it.
 bool OverwriteDialog(std::string_view target);
+// Copies or moves source to target. When replacing, target is an existing file the user
+// agreed to replace: it is made writable for it, replaced only by the complete file, and
+// keeps its read-only flag when anything fails. False when the file system refused.
+bool TransferFile(std::string_view source, std::string_view target, bool moving, bool replacing);
 // Clears the read-only flag and erases the file; when the erase fails the file keeps its
 // read-only flag and false is returned.
 bool EraseExistingTarget(std::string_view target);

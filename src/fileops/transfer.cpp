@@ -2,7 +2,8 @@
 // The tests come in a fixed order: the directory exists, it is not the current directory,
 // there is room on its drive, and an existing file of that name may be replaced. Every
 // refusal puts the screen back as it was before the key. A copy or move the file system
-// refuses is reported, and nothing is ever copied or moved over a file that is still there.
+// refuses is reported. An existing target the user agreed to replace is replaced only by the
+// complete file, so it stays as it was when the copy or move fails.
 #include "fileops/fileops.h"
 #include "fileops/single_entry.h"
 #include "player/player.h"
@@ -44,14 +45,12 @@ void CopyEntry() {
     DrawConfirmBox(24, 56, 24, 56, title, 0);
     if (!AcceptDestination(source, false)) return;
     ShortString<255> target = DestPath + name;
-    if (FileExists(target)) {
-        if (!OverwriteDialog(target)) {
-            RestoreWholeScreen();
-            return;
-        }
-        if (FileExists(target)) return EndWithFailure("Cannot overwrite.");
+    bool replacing = FileExists(target);
+    if (replacing && !OverwriteDialog(target)) {
+        RestoreWholeScreen();
+        return;
     }
-    if (!CopyFile(source, target)) return EndWithFailure("Copy failed.");
+    if (!TransferFile(source, target, false, replacing)) return EndWithFailure("Copy failed.");
     RestoreWholeScreen();
 }
 
@@ -75,17 +74,17 @@ void MoveEntry() {
     DrawConfirmBox(25, 56, 25, 56, title, 0);
     if (!AcceptDestination(source, true)) return;
     ShortString<255> target = DestPath + name;
-    if (FileExists(target)) {
+    bool replacing = FileExists(target);
+    if (replacing) {
         RedrawDestinationField();
         bool replace = OverwriteDialog(target);
         RestoreWholeScreen();
         if (!replace) return;
-        if (FileExists(target)) return EndWithFailure("Cannot overwrite.");
     }
     // A read-only file is made writable for the move, as DOS will not move it otherwise; its
     // flags then go to the target, or back to the source when the move fails.
     if (FlagReadOnly) ClearReadOnly(source);
-    if (!MoveFile(source, target)) {
+    if (!TransferFile(source, target, true, replacing)) {
         SetFileFlags(source, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
         return EndWithFailure("Move failed.");
     }

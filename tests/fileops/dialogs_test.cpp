@@ -106,7 +106,7 @@ TEST_F(DialogsTest, NoticesStandCentredInTheirBoxes) {
     ExpectLine(15, 33, 46, "Copy failed.", 14);
 }
 
-TEST_F(DialogsTest, OverwriteQuestionErasesTheTargetOnlyOnYes) {
+TEST_F(DialogsTest, OverwriteQuestionAnswersWithoutTouchingTheTarget) {
     MakeTree({{"d/A.MOD", 10, ReadOnly}});
     dos::PushText("n");
     EXPECT_FALSE(OverwriteDialog("D:\\A.MOD"));
@@ -118,7 +118,8 @@ TEST_F(DialogsTest, OverwriteQuestionErasesTheTargetOnlyOnYes) {
 
     dos::PushText("y");
     EXPECT_TRUE(OverwriteDialog("D:\\A.MOD"));
-    EXPECT_FALSE(HostExists("d/A.MOD")) << "a read-only target is erased too";
+    EXPECT_TRUE(HostReadOnly("d/A.MOD")) << "the finished copy replaces it later";
+    EXPECT_EQ(ReadHostFile("d/A.MOD").size(), 10u);
 }
 
 constexpr uint8_t Vertical = 0xBA;  // a box's left and right edge
