@@ -1,6 +1,8 @@
 // D: the highlighted file deleted, or the highlighted subdirectory removed when it is empty,
 // after one confirmation. A subdirectory that holds anything, hidden and system entries
-// included, is left alone without a word; so is a file the file system will not erase.
+// included, is left alone without a word. An entry the file system will not remove stays as
+// it was, read-only flag included, with the notice "Delete failed."; one that another
+// program removed meanwhile is simply gone from the refreshed panel.
 #include "dos/find.h"
 #include "dos/paths.h"
 #include "fileops/fileops.h"
@@ -55,8 +57,9 @@ void DeleteEntry() {
     RedrawFrames = true;
     if (FlagReadOnly) ClearReadOnly(path);
     bool removed = kind == 'D' ? RemoveDir(path) : EraseFile(path);
-    // A refused delete leaves the entry as it was, read-only flag included.
-    if (!removed && FlagReadOnly)
-        SetFileFlags(path, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
+    if (!removed && (FileExists(path) || DirExists(path + '\\'))) {
+        if (FlagReadOnly) SetFileFlags(path, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
+        return EndWithFailure("Delete failed.");
+    }
     RefreshAfterRemoval(oldCount, oldIndex);
 }

@@ -77,7 +77,7 @@ TEST_F(DeleteTest, ReadOnlyFileStaysReadOnlyOnNoAndGoesOnYes) {
 }
 
 // A hidden subdirectory is listed as a file; erasing it as a file fails. The refusal is
-// silent and the bar stays on the same entry.
+// told, and the screen comes back with the bar on the same entry.
 TEST_F(DeleteTest, RefusedDeleteKeepsTheBarOnTheSameEntry) {
     MakeTree({{"d/.cache/"}, {"d/A.MOD", 1}, {"d/B.MOD", 1}});
     StartIn("d");
@@ -85,7 +85,7 @@ TEST_F(DeleteTest, RefusedDeleteKeepsTheBarOnTheSameEntry) {
     BarTo(alias);
     int16_t index = CursorIndex, count = EntryCount;
     int barY = BarY;
-    EXPECT_FALSE(HeldNotice(DeleteEntry, "y"));
+    EXPECT_TRUE(HeldNotice(DeleteEntry, "y"));
     EXPECT_TRUE(HostExists("d/.cache"));
     EXPECT_EQ(EntryCount, count);
     EXPECT_EQ(CursorIndex, index);
