@@ -5,7 +5,9 @@
 // Only cells that differ from what the terminal already shows are sent (a shadow copy keeps
 // what it shows). Every byte is shown as its code page 437 glyph, one column wide, never as a
 // control code; outside a UTF-8 locale box pieces come from the terminal's line-drawing set
-// and the rest from plain ASCII stand-ins. The escape sequences come from terminfo.
+// and the rest from plain ASCII stand-ins. The escape sequences come from terminfo. A
+// terminal without colours shows the attributes as a monochrome PC screen does: a bright
+// foreground bold, a coloured background in reverse video, so the bar stays visible.
 #include "dos/terminal.h"
 
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <string>
 
 #include "dos/names.h"
@@ -91,6 +94,7 @@ struct Capabilities {
     const char* Setaf;  // foreground colour
     const char* Setab;  // background colour
     const char* Bold;
+    const char* Reverse;
     const char* Clear;  // clear the screen, cursor home
     const char* Civis;  // cursor invisible
     const char* Cnorm;  // cursor normal
@@ -110,6 +114,7 @@ struct Capabilities {
 
 Capabilities Caps;
 bool CapsLoaded = false;
+std::list<std::string> CapTexts;  // what the Caps pointers point into
 bool Utf8 = true;
 
 // The terminal's state as far as we know it (-1: unknown).
@@ -118,7 +123,17 @@ Cell Shown[ScreenRows][ScreenColumns];
 bool ShownValid = false;
 bool EnlargeShown = false;
 int AtX = -1, AtY = -1;  // cursor, 0-based
-int CurFore = -1, CurBack = -1, CurBold = -1;
+// How the terminal draws an attribute: ANSI colours (-1: the terminal's own, as after all
+// attributes off), bold and reverse video.
+struct Pen {
+    int Fore;
+    int Back;
+    bool Bold;
+    bool Reverse;
+    bool operator==(const Pen&) const = default;
+};
+Pen CurPen;
+bool CurPenKnown = false;
 bool LineDrawingOn = false;
 int CursorVisibility = -1;
 int TerminalColumns = 0, TerminalRows = 0;
@@ -136,11 +151,30 @@ volatile sig_atomic_t ResizeSeen = 0;
 int WakePipe[2] = {-1, -1};
 bool HandlersInstalled = false;
 
+// A capability without its padding ("$<5>", "$<2*/>"): a delay that tputs would make for a
+// slow hardware terminal, not bytes for the terminal, and shown as text if sent.
+std::string WithoutPadding(const char* s) {
+    std::string out;
+    for (size_t i = 0; s[i] != 0; ++i) {
+        if (s[i] == '$' && s[i + 1] == '<') {
+            size_t end = i + 2;
+            while (s[end] != 0 && std::strchr("0123456789.*/", s[end]) != nullptr) ++end;
+            if (s[end] == '>' && end > i + 2) {
+                i = end;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
 const char* Cap(const char* name, const char* fallback) {
     if (!CapsLoaded) return fallback;
     char* s = tigetstr(const_cast<char*>(name));
     if (s == nullptr || s == reinterpret_cast<char*>(-1)) return nullptr;
-    return s;
+    CapTexts.push_back(WithoutPadding(s));
+    return CapTexts.back().c_str();
 }
 
 void LoadLineDrawing(const char* acsc) {
@@ -156,12 +190,14 @@ void LoadCapabilities() {
     int status = 0;
     CapsLoaded = setupterm(nullptr, STDOUT_FILENO, &status) == 0;
     if (!CapsLoaded) CapsLoaded = setupterm(const_cast<char*>("ansi"), STDOUT_FILENO, &status) == 0;
+    CapTexts.clear();
     Caps.Cup = Cap("cup", "\033[%i%p1%d;%p2%dH");
     Caps.Cuf = Cap("cuf", "\033[%p1%dC");
     Caps.Sgr0 = Cap("sgr0", "\033[m");
     Caps.Setaf = Cap("setaf", "\033[3%p1%dm");
     Caps.Setab = Cap("setab", "\033[4%p1%dm");
     Caps.Bold = Cap("bold", "\033[1m");
+    Caps.Reverse = Cap("rev", "\033[7m");
     Caps.Clear = Cap("clear", "\033[H\033[J");
     Caps.Civis = Cap("civis", nullptr);
     Caps.Cnorm = Cap("cnorm", nullptr);
@@ -201,7 +237,7 @@ void Flush() {
 
 void ForgetTerminalState() {
     AtX = AtY = -1;
-    CurFore = CurBack = CurBold = -1;
+    CurPenKnown = false;
     LineDrawingOn = false;
     CursorVisibility = -1;
     ShownValid = false;
@@ -212,43 +248,37 @@ void AttributesOff() {
     if (LineDrawingOn) Emit(Caps.Rmacs);
     LineDrawingOn = false;
     Emit(Caps.Sgr0);
-    CurFore = CurBack = -1;
-    CurBold = 0;
+    CurPen = {-1, -1, false, false};
+    CurPenKnown = true;
 }
 
-// Sixteen colours of their own, or none to set: either way no bright colour needs bold.
-bool SixteenColours() {
-    return Caps.Colours >= 16 || Caps.Setaf == nullptr;
+// Sixteen colours of their own; eight, whose bright half is the dark colour in bold; or none
+// to set, where bold and reverse video stand in for the colours.
+Pen PenFor(uint8_t attr) {
+    int fore = attr & 0x0F;
+    int back = (attr >> 4) & 0x07;
+    bool bright = fore >= 8;
+    if (Caps.Setaf == nullptr || Caps.Setab == nullptr || Caps.Colours < 8)
+        return {-1, -1, bright, back != 0};
+    if (Caps.Colours >= 16) return {AnsiColour[fore], AnsiColour[back], false, false};
+    return {AnsiColour[fore & 7], AnsiColour[back], bright, false};
 }
 
 // True when the terminal already draws in attr, so SetAttribute(attr) would send nothing.
 bool AttributeInEffect(uint8_t attr) {
-    int fore = attr & 0x0F;
-    int back = (attr >> 4) & 0x07;
-    if (SixteenColours()) return fore == CurFore && back == CurBack;
-    return AnsiColour[fore & 7] == CurFore && back == CurBack && (fore >= 8 ? 1 : 0) == CurBold;
+    return CurPenKnown && PenFor(attr) == CurPen;
 }
 
 void SetAttribute(uint8_t attr) {
-    int fore = attr & 0x0F;
-    int back = (attr >> 4) & 0x07;
-    if (SixteenColours()) {
-        if (fore != CurFore) EmitParam(Caps.Setaf, AnsiColour[fore]);
-        if (back != CurBack) EmitParam(Caps.Setab, AnsiColour[back]);
-        CurFore = fore;
-        CurBack = back;
-        return;
-    }
-    // Eight colours: the bright half is the dark colour in bold, and bold only ends with
-    // all attributes.
-    int bold = fore >= 8 ? 1 : 0;
-    if (CurBold == 1 && bold == 0) AttributesOff();
-    if (bold == 1 && CurBold != 1) Emit(Caps.Bold);
-    CurBold = bold;
-    if (AnsiColour[fore & 7] != CurFore) EmitParam(Caps.Setaf, AnsiColour[fore & 7]);
-    if (back != CurBack) EmitParam(Caps.Setab, AnsiColour[back]);
-    CurFore = AnsiColour[fore & 7];
-    CurBack = back;
+    Pen pen = PenFor(attr);
+    // Bold and reverse video only end with all attributes.
+    if (!CurPenKnown || (CurPen.Bold && !pen.Bold) || (CurPen.Reverse && !pen.Reverse))
+        AttributesOff();
+    if (pen.Bold && !CurPen.Bold) Emit(Caps.Bold);
+    if (pen.Reverse && !CurPen.Reverse) Emit(Caps.Reverse);
+    if (pen.Fore != CurPen.Fore) EmitParam(Caps.Setaf, pen.Fore);
+    if (pen.Back != CurPen.Back) EmitParam(Caps.Setab, pen.Back);
+    CurPen = pen;
 }
 
 // The characters that show one byte, and whether they come from the line-drawing set.
@@ -360,6 +390,8 @@ void PrepareLeaveBytes() {
     if (Caps.Cnorm) s += Caps.Cnorm;
     if (Caps.MetaRestore) s += Caps.MetaRestore;
     if (Caps.Rmcup) s += Caps.Rmcup;
+    // Without an alternate screen the shell's screen would stay under the user's next lines.
+    if (!Caps.Rmcup && Caps.Clear) s += Caps.Clear;
     LeaveLength = s.size() < sizeof LeaveBytes ? s.size() : 0;
     std::memcpy(LeaveBytes, s.data(), LeaveLength);
 }
