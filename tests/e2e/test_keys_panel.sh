@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End to end, cell for cell: the panel keys of the built shell in tmux (80 x 25, UTF-8,
-# xterm-256color). The start-up screen, then Enter into a directory of 60 entries and the
+# xterm-256color). The start-up screen, then Enter into a directory of 55 entries and the
 # bar keys (Up, Down, Left, Right, Home, End, PgUp, PgDn) over its pages, Space and Alt-T,
 # Enter on the parent entry, and Alt-X. After every key the whole screen (glyphs,
 # foreground and background of all 2000 cells) is compared with the screen drawn from the
@@ -18,7 +18,7 @@ keys_config
 mkdir -p "$work/d/MODS" "$work/e"
 head -c 100 /dev/zero >"$work/d/A.MOD"
 head -c 20 /dev/zero >"$work/d/B.TXT"
-for i in $(seq 1 59); do head -c "$i" /dev/zero >"$work/d/MODS/F$(printf %02d "$i").MOD"; done
+for i in $(seq 1 54); do head -c "$i" /dev/zero >"$work/d/MODS/F$(printf %02d "$i").MOD"; done
 
 root_listing() {
     entries_clear
@@ -28,13 +28,13 @@ root_listing() {
     panel_top
     PATH_LINE='D:\*.*'
 }
-# D:\MODS: the parent entry, then F01.MOD (1 byte) to F59.MOD (59 bytes): entry i is
+# D:\MODS: the parent entry, then F01.MOD (1 byte) to F54.MOD (54 bytes): entry i is
 # F(i-1).MOD.
 mods_listing() {
     local i
     entries_clear
     entry P ..
-    for i in $(seq 1 59); do entry N "F$(printf %02d "$i").MOD" "$i"; done
+    for i in $(seq 1 54); do entry N "F$(printf %02d "$i").MOD" "$i"; done
     panel_top
     PATH_LINE='D:\MODS\*.*'
 }
@@ -55,42 +55,50 @@ mods_listing
 keys Enter
 expect_screen "D:\\MODS after Enter" "$(main_screen)"
 
-# Right moves a column while 14 entries follow, and the page by a column from column 3 only
-# while more than 25 follow; then it is Down. Left moves back a column, from column 1 by a
-# page of 14 entries.
+# Right moves a column while 14 entries follow, and from column 3 the page by a column
+# only while more than 25 follow, else one entry on; with fewer than 14 following it is
+# Down. The page from entry 15 is partial: its last slot is blank again.
 step Down 1 2
 step Right 1 16
 step Right 1 30
-step Right 15 44
-step Right 15 45
-step Left 15 31
-step Left 15 17
-step Left 1 3
-# End opens the last page with the bar in the last slot, or moves the bar within the page.
-step End 19 60
-step Up 19 59
-step End 19 60
-# PgUp goes to the top of the bar's column, then a column back, from column 1 a page back.
-step Up 19 59
-step PageUp 19 47
-step PageUp 19 33
-step PageUp 19 19
-step PageUp 5 5
-# Up from the first slot scrolls the page back by one entry under the bar; Left in column 1
-# with fewer than 14 entries before the page opens the first page on the bar's row.
-step Up 4 4
-step PageDown 4 17
+step Right 1 31
+step Up 1 30
+step Up 1 29
+step Right 15 43
+# PgDn at the foot of column 2 with 13 entries after the bar goes onto the last entry,
+# never onto the blank slot; End finds the last entry on the page.
+step Up 15 42
+step PageDown 15 55
+step Up 15 54
+step End 15 55
+# Left moves back a column; in column 1 PgUp opens the page 14 entries back, and Left with
+# fewer than 14 entries before the page opens the first page on the bar's row.
+step Left 15 41
+step Left 15 27
+step PageUp 13 13
+step PageDown 13 26
 step Left 1 14
+# Right from the last slot with 13 entries after it: one entry on, the page scrolls.
+step Right 1 28
+step Right 1 42
+step Right 2 43
+# Home and End open the first and the last page; PgUp goes to the top of the bar's column,
+# then a column back; Up from the first slot scrolls the page back by one entry.
+step Home 1 1
+step End 14 55
+step Up 14 54
+step PageUp 14 42
+step PageUp 14 28
+step PageUp 14 14
+step Up 13 13
 step PageUp 1 1
-# PgDn goes to the foot of the bar's column, then a column on, from the last slot a page
-# on, and at the end onto the last entry.
+# PgDn goes to the foot of the bar's column, then a column on; Down from the last slot
+# scrolls by one entry, and PgDn there puts the last entry into the last slot.
 step PageDown 1 14
 step PageDown 1 28
 step PageDown 1 42
-# Down from the last slot scrolls the page on by one entry.
 step Down 2 43
-step PageDown 16 57
-step PageDown 19 60
+step PageDown 14 55
 step Home 1 1
 
 # Space: on the parent entry the bar only steps on; on a file it tags (the mark in the first
@@ -104,15 +112,15 @@ step Space 1 4
 step Up 1 3
 E_TAG[3]=0
 step Space 1 4
-step End 19 60
-E_TAG[60]=1
-step Space 19 60
+step End 14 55
+E_TAG[55]=1
+step Space 14 55
 
 # Alt-T tags every file, then untags them all; the bar stays on its slot.
 tag_all 1
-step M-t 19 60
+step M-t 14 55
 tag_all 0
-step M-t 19 60
+step M-t 14 55
 # Tags on D:\MODS are not carried into another directory: F01 tagged, then Enter on the
 # parent entry; D:\ and D:\MODS again show no tag mark.
 step Home 1 1
