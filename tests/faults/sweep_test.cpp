@@ -474,6 +474,14 @@ class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface
         EXPECT_EQ(qtest::BackAt(BarX - 1, BarY), 3) << "the bar is shown";
         EXPECT_EQ(BarX, ColumnX[1]);
         EXPECT_EQ(BarY, PanelTopRow + 1);
+        // Read again, the panel lists what the disk holds: no listing was left stale.
+        DrawPage(true);
+        std::set<std::string> listed, held;
+        for (int i = 1; i <= EntryCount; ++i)
+            if (EntryTable[i].Kind != 'P') listed.insert(EntryTable[i].Name.Str());
+        for (const auto& e : fs::directory_iterator(Host("c/SRC")))
+            held.insert(e.path().filename().string());
+        EXPECT_EQ(listed, held);
     }
 };
 
