@@ -3,7 +3,8 @@
 // maps nothing). DOS keeps one current drive and a current directory per drive: changing the
 // directory of a drive leaves the current drive alone, and a drive that does not exist
 // answers a query with its root. Free space is what statvfs gives an unprivileged user,
-// capped by QUORVEL_FREE_<L>=BYTES as a DOS emulator's free-size option caps it.
+// capped by QUORVEL_FREE_<L>=BYTES as a DOS emulator's free-size option caps it. The user's
+// private XDG_RUNTIME_DIR serves as a scratch directory, where a DOS program would use TEMP.
 #include "dos/drives.h"
 
 #include <sys/stat.h>
