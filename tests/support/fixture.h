@@ -17,6 +17,7 @@
 
 #include "dos/console.h"
 #include "dos/keyboard.h"
+#include "support/screen_reading.h"
 
 namespace qtest {
 
@@ -52,16 +53,6 @@ protected:
     std::string root_;
     uint64_t smallDriveBytes_ = 4096;  // what QUORVEL_FREE_E reports
 };
-
-// Screen reading on the headless console.
-std::string Row(int y);                          // the 80 character bytes of row y
-std::string RowSpan(int y, int x1, int x2);      // columns x1..x2 of row y
-std::string Trimmed(const std::string& s);       // without trailing blanks
-uint8_t CharAt(int x, int y);
-int ForeAt(int x, int y);
-int BackAt(int x, int y);
-std::vector<dos::Cell> Snapshot();               // all 2000 cells
-bool SameScreen(const std::vector<dos::Cell>& a, const std::vector<dos::Cell>& b);
 
 class ShellTest : public TempDrives {
 protected:

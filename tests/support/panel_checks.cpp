@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "dos/console.h"
 #include "panel/panel.h"
+#include "support/screen_reading.h"
 
 namespace qtest {
 
@@ -11,20 +11,9 @@ namespace {
 
 constexpr int BarFore = 15, BarBack = 3;
 
-// Columns x1..x2 of row y, without trailing blanks.
-std::string TrimmedSpan(int y, int x1, int x2) {
-    std::string s;
-    for (int x = x1; x <= x2; ++x) s += static_cast<char>(dos::GetCell(x, y).Char);
-    return s.substr(0, s.find_last_not_of(' ') + 1);
-}
-
-bool Highlighted(int x, int y) {
-    return ((dos::GetCell(x, y).Attr >> 4) & 0x07) == BarBack;
-}
-
 std::string SlotFault(int c, int r) {
     int index = PageTop + ColumnRows * (c - 1) + (r - 1);
-    std::string name = TrimmedSpan(SlotY(r), SlotX(c) + 1, SlotX(c) + 12);
+    std::string name = Trimmed(RowSpan(SlotY(r), SlotX(c) + 1, SlotX(c) + 12));
     std::string expected = index <= EntryCount ? EntryTable[index].Name.Str() : "";
     if (name == expected) return "";
     return "slot " + std::to_string(c) + "," + std::to_string(r) + " shows '" + name +
@@ -44,11 +33,10 @@ std::string BarFault() {
     if (CursorIndex > std::min<int>(PageTop + PageSlots - 1, EntryCount))
         return "CursorIndex " + std::to_string(CursorIndex) + " is past the page or the table";
     for (int x = BarX - 1; x <= BarX + 22; ++x) {
-        dos::Cell cell = dos::GetCell(x, BarY);
-        if ((cell.Attr & 0x0F) != BarFore || ((cell.Attr >> 4) & 0x07) != BarBack)
+        if (ForeAt(x, BarY) != BarFore || BackAt(x, BarY) != BarBack)
             return "the bar's column " + std::to_string(x) + " is not in the bar colours";
     }
-    std::string name = TrimmedSpan(BarY, BarX, BarX + 11);
+    std::string name = Trimmed(RowSpan(BarY, BarX, BarX + 11));
     if (name != EntryTable[CursorIndex].Name.Str())
         return "the bar shows '" + name + "' instead of '" + EntryTable[CursorIndex].Name.Str() +
                "'";
@@ -81,7 +69,7 @@ std::string PanelFault() {
     int highlighted = 0;
     for (int c = 1; c <= 3; ++c)
         for (int r = 1; r <= ColumnRows; ++r) {
-            if (Highlighted(SlotX(c), SlotY(r))) ++highlighted;
+            if (BackAt(SlotX(c), SlotY(r)) == BarBack) ++highlighted;
             std::string fault = SlotFault(c, r);
             if (!fault.empty()) return fault;
         }
