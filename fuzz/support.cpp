@@ -28,7 +28,7 @@ std::string_view& Input() {
 
 void RemoveRoot() {
     std::error_code ec;
-    // Nothing under the root is made read-only, so it goes in one call.
+    // No directory under the root is made read-only, so it goes in one call.
     if (!Root().empty()) fs::remove_all(Root(), ec);
 }
 
@@ -67,8 +67,8 @@ void SetUpDrives(std::initializer_list<DriveFolder> drives) {
     ResetDrives();
 }
 
-void ResetDrives() {
-    dos::InitDrives("quorvel");
+void ResetDrives(const char* argv0) {
+    dos::InitDrives(argv0);
 }
 
 std::string Host(std::string_view relative) {

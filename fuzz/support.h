@@ -22,8 +22,9 @@ struct DriveFolder {
 // state. The working directory lies on no drive (libFuzzer's paths are relative to it), so
 // the current drive is C: at its root.
 void SetUpDrives(std::initializer_list<DriveFolder> drives);
-// Re-reads the drive map, as at start: every cached directory read is forgotten.
-void ResetDrives();
+// Re-reads the drive map, as at start: every cached directory read is forgotten. argv0 is
+// the program's own path as the platform passes it.
+void ResetDrives(const char* argv0 = "quorvel");
 
 // Host path of a path relative to the temporary root.
 std::string Host(std::string_view relative);

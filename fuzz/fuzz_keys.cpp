@@ -1,0 +1,502 @@
+// The whole shell on key sequences. Each input is a sequence of keys (one byte each, see
+// KeyOfByte) for a fresh start of the shell in C:\MUSIC of a small tree on two drives: files
+// of several sizes, a read-only file, a hidden one, a long name listed under its alias, a
+// subdirectory holding a file, an empty one, and enough files for a second page; on D: a
+// destination directory holding a file of a name from C:\MUSIC and a case twin of another.
+// D: reports little free space, so copies of the larger files there are refused for room.
+// The player is /bin/true (F1) or a program that does not exist (F2): no real player runs.
+//
+// After every turn of the key loop: the bar, CursorIndex and PageTop agree with the page,
+// TagCount counts the tagged entries, no screen save buffer is left in use, a command that
+// leaves the directory as it was (copy, play) has put the screen back, and the disk changed
+// only as the turn's command may change it: nothing at all but for a confirmed copy, move,
+// delete or rename, and then only that command's own files, with their content. Before every
+// key a file operation reads, the disk must still be as it was unless the user has already
+// committed to the operation (the yes, or the Enter that accepts a destination or a name).
+//
+// Every input ends with Esc and N keys, which close any dialog, field, notice, overwrite
+// question or play ring without confirming anything; the run stops once the input's own
+// keys are used up, or at Alt-X, after which the shell's exit runs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "disk_snapshot.h"
+#include "dos/console.h"
+#include "dos/keyboard.h"
+#include "dos/paths.h"
+#include "fileops/fileops.h"
+#include "panel/panel.h"
+#include "player/player.h"
+#include "shell/globals.h"
+#include "shell/shell.h"
+#include "support.h"
+#include "support/panel_checks.h"
+#include "support/screen_reading.h"
+#include "tools/tools.h"
+
+namespace {
+
+using dos::KeyCode;
+using dos::Ordinary;
+using dos::Special;
+namespace scan = dos::scan;
+
+constexpr size_t MaxKeys = 256;  // keys of an input that are used
+
+// Bytes 0x80-0x9F: the special keys, and special keys whose codes are those of Enter, Esc
+// and Backspace (the fields end on the code alone, whatever the class) and of Alt-Y, Alt-N.
+const KeyCode SpecialKeys[32] = {
+    Special(scan::Up),
+    Special(scan::Down),
+    Special(scan::Left),
+    Special(scan::Right),
+    Special(scan::Home),
+    Special(scan::End),
+    Special(scan::PgUp),
+    Special(scan::PgDn),
+    Special(scan::AltT),
+    Special(scan::AltP),
+    Special(scan::AltD),
+    Special(scan::AltM),
+    Special(scan::AltC),
+    Special(scan::AltX),
+    Special(scan::Insert),
+    Special(scan::Delete),
+    Special(scan::F1),
+    Special(scan::F1 + 1),
+    Special(scan::F1 + 2),
+    Special(scan::F1 + 3),
+    Special(scan::F1 + 4),
+    Special(scan::F1 + 5),
+    Special(scan::F1 + 6),
+    Special(scan::F1 + 7),
+    Special(scan::F9),
+    Special(scan::F10),
+    Special(13),
+    Special(27),
+    Special(8),
+    Special(0x15),
+    Special(0x31),
+    Special(0x10),
+};
+
+// Every other byte is the ordinary key of that character: letters, digits, Enter (13), Esc
+// (27), Backspace (8), Ctrl-P (16), the punctuation the fields take or refuse, and the code
+// page 437 characters from 0xA0 up.
+KeyCode KeyOfByte(uint8_t b) {
+    return b >= 0x80 && b < 0xA0 ? SpecialKeys[b - 0x80] : Ordinary(b);
+}
+
+// Closes whatever a command still has open when the input's keys are used up: Esc ends the
+// fields, the notices, the confirmations and the play ring; N answers the tagged commands'
+// overwrite question, which takes only N or Y.
+const KeyCode ClosingKeys[] = {Ordinary(27), Ordinary('n'), Ordinary(27), Ordinary('n'),
+                               Ordinary(27), Ordinary('n'), Ordinary(27), Ordinary('n')};
+
+struct TreeEntry {
+    const char* Path;  // relative to the temporary root; a directory ends in '/'
+    size_t Size = 0;
+    bool ReadOnly = false;
+};
+
+const TreeEntry Tree[] = {
+    {"c/QUORVEL/QUORVEL"},
+    {"c/MUSIC/A.MOD", 20},
+    {"c/MUSIC/B.MOD", 300},  // more than D: has room for
+    {"c/MUSIC/SONG.MOD", 30, true},
+    {"c/MUSIC/Long Song Name.mod", 40},  // LONGSO~1.MOD
+    {"c/MUSIC/.hidden", 6},
+    {"c/MUSIC/readme.txt", 9},
+    {"c/MUSIC/SUB/"},
+    {"c/MUSIC/SUB/C.MOD", 7},
+    {"c/MUSIC/EMPTY/"},
+    {"d/DEST/B.MOD", 3},
+    {"d/DEST/a.mod", 4},  // A.MOD's case twin
+    {"d/X.TXT", 2},
+};
+// Files after those above in C:\MUSIC, so that its listing takes two pages.
+constexpr int PageFiles = 40;
+const char* const Config = "/bin/true -q\r\nC:\\NOPLAYER.EXE\r\n";
+const char* const FreeOnD = "100";
+
+std::string ProgramPath;
+char StartArgument[] = "C:\\MUSIC";
+char* StartArgs[3];
+qfuzz::DiskSnapshot Pristine;  // the tree as built
+std::string ListFile;          // the list file, relative to the root: the shell's own
+
+std::string Root() {
+    return qfuzz::Host("").substr(0, qfuzz::Host("").size() - 1);
+}
+
+// Content that tells the files apart: the name, then letters up to the size.
+std::string ContentOf(const TreeEntry& e) {
+    std::string content = std::string(qfuzz::NameOf(e.Path)) + ":";
+    for (size_t i = content.size(); i < e.Size; ++i) content += static_cast<char>('a' + i % 26);
+    content.resize(std::max(e.Size, content.size()));
+    return content;
+}
+
+void WriteTreeFile(const std::string& relative, const std::string& content) {
+    std::filesystem::create_directories(qfuzz::Host(qfuzz::DirectoryOf(relative)));
+    qfuzz::WriteFile(qfuzz::Host(relative), reinterpret_cast<const uint8_t*>(content.data()),
+                     content.size());
+}
+
+void BuildTree() {
+    std::error_code ec;
+    for (const char* drive : {"c", "d"}) std::filesystem::remove_all(qfuzz::Host(drive), ec);
+    for (const TreeEntry& e : Tree) {
+        std::string path = e.Path;
+        if (path.back() == '/') {
+            qfuzz::MakeEntry(path);
+            continue;
+        }
+        WriteTreeFile(path, path == "c/QUORVEL/QUORVEL" ? "" : ContentOf(e));
+        if (e.ReadOnly) chmod(qfuzz::Host(path).c_str(), 0444);
+    }
+    for (int i = 1; i <= PageFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "c/MUSIC/T%02d.MOD", i);
+        WriteTreeFile(name, name);
+    }
+    qfuzz::WriteFile(qfuzz::Host("c/QUORVEL/QUORVEL.CFG"), reinterpret_cast<const uint8_t*>(Config),
+                     std::strlen(Config));
+    Pristine = qfuzz::TakeSnapshot(Root());
+    qfuzz::WatchDirectories(Root(), Pristine);
+}
+
+// The relative path of a host path under the root, "" for one outside it.
+std::string Relative(const std::string& host) {
+    std::string prefix = qfuzz::Host("");
+    return host.compare(0, prefix.size(), prefix) == 0 ? host.substr(prefix.size()) : "";
+}
+
+// The relative host path a DOS path names, "" when it names nothing that exists.
+std::string HostOf(std::string_view dosPath) {
+    std::string full, host;
+    bool exists = false;
+    if (!dos::FullDosPath(dosPath, &full) || dos::ResolveHostPath(full, &host, &exists) != 0 ||
+        !exists)
+        return "";
+    return Relative(host);
+}
+
+// The tree without the list file; known: an earlier snapshot whose contents still hold.
+qfuzz::DiskSnapshot Disk(const qfuzz::DiskSnapshot& known) {
+    qfuzz::DiskSnapshot disk = qfuzz::TakeSnapshot(Root(), known);
+    disk.erase(ListFile);
+    return disk;
+}
+
+// The keys of the input and the closing keys, as pushed.
+std::vector<KeyCode> Keys;
+
+size_t KeysRead() {
+    return Keys.size() - dos::PendingKeys();
+}
+
+KeyCode Upper(KeyCode k) {
+    if (k.Class == 'n') k.Code = static_cast<uint8_t>(UpCase(static_cast<char>(k.Code)));
+    return k;
+}
+
+bool IsYes(KeyCode k) {
+    return k == Ordinary('y') || k == Ordinary('Y');
+}
+
+std::string KeyText(KeyCode k) {
+    char text[8];
+    if (k.Class == 's') {
+        std::snprintf(text, sizeof text, "<s%02X>", k.Code);
+    } else if (k.Code >= 0x20 && k.Code < 0x7F && k.Code != '<') {
+        std::snprintf(text, sizeof text, "%c", k.Code);
+    } else {
+        std::snprintf(text, sizeof text, "<%02X>", k.Code);
+    }
+    return text;
+}
+
+// What the fuzzer knows at the start of a turn, to judge what the turn did.
+struct TurnStart {
+    size_t FirstKey = 0;  // index in Keys
+    qfuzz::DiskSnapshot Disk;
+    std::vector<dos::Cell> Screen;
+    std::string CurrentDirHost;       // relative host path of CurrentDir
+    char Kind = ' ';                  // the highlighted entry's kind, ' ' when none
+    std::string Highlighted;          // its relative host path
+    std::vector<std::string> Tagged;  // relative host paths of the tagged files
+    bool Active = false;              // a turn is running
+    bool Touched = false;             // the watch saw the disk touched during the turn
+    bool DiskChanged = false;         // a change of the disk was seen during the turn
+};
+TurnStart Turn;
+
+bool IsFileOperation(KeyCode command) {
+    return command == Ordinary('C') || command == Ordinary('M') || command == Ordinary('D') ||
+           command == Ordinary('R') || command == Special(scan::AltC) ||
+           command == Special(scan::AltM) || command == Special(scan::AltD);
+}
+
+// Commands after which the screen is as it was before the key.
+bool PutsScreenBack(KeyCode command) {
+    return command == Ordinary('C') || command == Special(scan::AltC) || command == Ordinary('P') ||
+           command == Special(scan::AltP) || command == Ordinary(0x10);
+}
+
+// disk: the tree as it is now.
+TurnStart StartOfTurn(qfuzz::DiskSnapshot disk) {
+    TurnStart t;
+    t.FirstKey = KeysRead();
+    t.Disk = std::move(disk);
+    KeyCode command = Upper(Keys[t.FirstKey]);
+    if (PutsScreenBack(command)) t.Screen = qtest::Snapshot();
+    t.Active = true;
+    // What judges a file operation's effect; any other command may change nothing at all.
+    if (!IsFileOperation(command)) return t;
+    t.CurrentDirHost = HostOf(CurrentDir.View());
+    if (CursorIndex >= 1 && CursorIndex <= EntryCount) {
+        t.Kind = EntryTable[CursorIndex].Kind;
+        if (t.Kind != 'P') t.Highlighted = HostOf(CurrentDir + EntryTable[CursorIndex].Name);
+    }
+    for (int i = 1; i <= EntryCount; ++i)
+        if (EntryTable[i].Kind == 'N' && EntryTable[i].Tagged == 1)
+            t.Tagged.push_back(HostOf(CurrentDir + EntryTable[i].Name));
+    return t;
+}
+
+// The keys the turn has read so far.
+std::vector<KeyCode> TurnKeys() {
+    return std::vector<KeyCode>(Keys.begin() + Turn.FirstKey, Keys.begin() + KeysRead());
+}
+
+std::string Context(const std::vector<KeyCode>& keys) {
+    std::string text = "keys ";
+    for (KeyCode k : keys) text += KeyText(k);
+    return text + " in " + CurrentDir.Str() + FileMask.Str();
+}
+
+bool Confirmed(const std::vector<KeyCode>& keys) {
+    return keys.size() >= 2 && IsYes(keys[1]);
+}
+
+// Whether the turn may change the disk now that it has read these keys: the user has
+// confirmed and, for a copy or move, accepted the destination (the last key is then the
+// Enter that accepted it or the yes to the overwrite question), for a tagged copy or move
+// accepted it at some point (a run reads a key between files), for a rename ended the name.
+bool MayChangeDisk(const std::vector<KeyCode>& keys) {
+    KeyCode command = Upper(keys.front());
+    KeyCode last = keys.back();
+    if (command == Ordinary('R')) return last.Code == KeyEnter;
+    if (!Confirmed(keys)) return false;
+    if (command == Ordinary('D') || command == Special(scan::AltD)) return true;
+    if (command == Ordinary('C') || command == Ordinary('M'))
+        return last.Code == KeyEnter || IsYes(last);
+    return std::any_of(keys.begin() + 2, keys.end(), [](KeyCode k) { return k.Code == KeyEnter; });
+}
+
+// Before each key handed to the shell.
+void BeforeKey() {
+    qfuzz::Check(dos::PendingKeys() > 0, "every command ends on the closing Esc and N keys",
+                 Context(TurnKeys()));
+    if (!Turn.Active || Turn.DiskChanged || KeysRead() == Turn.FirstKey) return;
+    std::vector<KeyCode> keys = TurnKeys();
+    if (!IsFileOperation(Upper(keys.front())) || !qfuzz::DiskTouched()) return;
+    Turn.Touched = true;
+    qfuzz::DiskChanges changes = qfuzz::Compare(Turn.Disk, Disk(Turn.Disk));
+    if (changes.Empty()) return;
+    Turn.DiskChanged = true;
+    qfuzz::Check(MayChangeDisk(keys), "the disk changes only once the user has committed",
+                 Context(keys) + ":" + qfuzz::Describe(changes));
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return UpCase(x) == UpCase(y);
+           });
+}
+
+// A copy or move of sources (relative host paths) into one directory: every new or changed
+// entry is a source's copy under its name in a directory other than the current one; a move
+// removes exactly the sources it moved, and keeps their read-only flag; the only other entry
+// that may go is an existing target of the same name in another letter case, replaced.
+void CheckTransfer(const std::vector<std::string>& sources, bool moving,
+                   const qfuzz::DiskChanges& changes, const qfuzz::DiskSnapshot& after,
+                   const std::string& context) {
+    std::vector<std::string> targets = changes.Added;
+    targets.insert(targets.end(), changes.Changed.begin(), changes.Changed.end());
+    std::vector<std::string> moved;
+    for (const std::string& t : targets) {
+        auto source = std::find_if(sources.begin(), sources.end(), [&](const std::string& s) {
+            return SameName(qfuzz::NameOf(s), qfuzz::NameOf(t));
+        });
+        qfuzz::Check(source != sources.end(), "a copy or move writes only its files' names",
+                     context);
+        qfuzz::Check(qfuzz::DirectoryOf(t) == qfuzz::DirectoryOf(targets.front()) &&
+                         qfuzz::DirectoryOf(t) != Turn.CurrentDirHost,
+                     "a copy or move writes into one directory other than the current one",
+                     context);
+        const qfuzz::DiskEntry& was = Turn.Disk.at(*source);
+        const qfuzz::DiskEntry& now = after.at(t);
+        qfuzz::Check(now.Kind == 'f' && now.Content == was.Content,
+                     "a copied or moved file has its source's content", context + " " + t);
+        if (moving) {
+            qfuzz::Check(now.Writable() == was.Writable(), "a moved file keeps its read-only flag",
+                         context + " " + t);
+            moved.push_back(*source);
+        }
+    }
+    for (const std::string& r : changes.Removed) {
+        bool wasMoved = std::find(moved.begin(), moved.end(), r) != moved.end();
+        bool replacedTwin = !targets.empty() &&
+                            qfuzz::DirectoryOf(r) == qfuzz::DirectoryOf(targets.front()) &&
+                            std::any_of(targets.begin(), targets.end(), [&](const std::string& t) {
+                                return SameName(qfuzz::NameOf(r), qfuzz::NameOf(t));
+                            });
+        qfuzz::Check(wasMoved || replacedTwin,
+                     "a copy or move removes only the files it moved and the targets it replaced",
+                     context + " " + r);
+    }
+    for (const std::string& m : moved)
+        qfuzz::Check(
+            std::find(changes.Removed.begin(), changes.Removed.end(), m) != changes.Removed.end(),
+            "a moved file leaves its directory", context + " " + m);
+}
+
+void CheckDiskEffect(const std::vector<KeyCode>& keys, const qfuzz::DiskChanges& changes,
+                     const qfuzz::DiskSnapshot& after) {
+    std::string context = Context(keys) + ":" + qfuzz::Describe(changes);
+    KeyCode command = Upper(keys.front());
+    bool onlyRemoved = changes.Added.empty() && changes.Changed.empty();
+    std::vector<std::string> highlighted;
+    if (Turn.Kind == 'N') highlighted.push_back(Turn.Highlighted);
+    if (command == Ordinary('D')) {
+        qfuzz::Check(Confirmed(keys) && (Turn.Kind == 'N' || Turn.Kind == 'D') && onlyRemoved &&
+                         changes.Removed == std::vector<std::string>{Turn.Highlighted},
+                     "a confirmed delete removes the highlighted entry and nothing else", context);
+    } else if (command == Special(scan::AltD)) {
+        for (const std::string& r : changes.Removed)
+            qfuzz::Check(std::find(Turn.Tagged.begin(), Turn.Tagged.end(), r) != Turn.Tagged.end(),
+                         "a tagged delete removes only tagged files", context);
+        qfuzz::Check(Confirmed(keys) && onlyRemoved, "a tagged delete only removes", context);
+    } else if (command == Ordinary('R')) {
+        bool renamed = Turn.Kind == 'N' && changes.Changed.empty() && changes.Added.size() == 1 &&
+                       changes.Removed == highlighted &&
+                       qfuzz::DirectoryOf(changes.Added[0]) == Turn.CurrentDirHost;
+        qfuzz::Check(
+            renamed && after.at(changes.Added[0]).Inode == Turn.Disk.at(highlighted[0]).Inode,
+            "a rename gives the highlighted file a new name in its directory", context);
+    } else if (command == Ordinary('C') || command == Ordinary('M')) {
+        qfuzz::Check(Confirmed(keys), "a copy or move changes nothing before its yes", context);
+        CheckTransfer(highlighted, command == Ordinary('M'), changes, after, context);
+    } else if (command == Special(scan::AltC) || command == Special(scan::AltM)) {
+        qfuzz::Check(Confirmed(keys), "a tagged copy or move changes nothing before its yes",
+                     context);
+        CheckTransfer(Turn.Tagged, command == Special(scan::AltM), changes, after, context);
+    } else {
+        qfuzz::Fail("only a confirmed copy, move, delete or rename changes files", context);
+    }
+}
+
+// QUORVEL_FUZZ_TRACE=1 shows each turn and what it changed on disk, to follow an input.
+bool Tracing() {
+    static const bool tracing = std::getenv("QUORVEL_FUZZ_TRACE") != nullptr;
+    return tracing;
+}
+
+// Returns the tree as the turn left it.
+qfuzz::DiskSnapshot CheckTurn() {
+    std::vector<KeyCode> keys = TurnKeys();
+    std::string context = Context(keys);
+    qfuzz::Check(!dos::KeyQueueRanDry(), "no command reads past the keys it was given", context);
+    std::string fault = qtest::PanelFault();
+    qfuzz::Check(fault.empty(), "the bar, CursorIndex, PageTop and the page agree",
+                 context + ": " + fault);
+    fault = qtest::TagCountFault();
+    qfuzz::Check(fault.empty(), "TagCount counts the tagged entries", context + ": " + fault);
+    qfuzz::Check(CurrentDir.EndsWith('\\'), "CurrentDir ends in a backslash", context);
+    qfuzz::Check(!DialogBuffer.InUse && !FieldBuffer.InUse && !NoticeBuffer.InUse,
+                 "no screen save buffer outlives its command", context);
+    if (PutsScreenBack(Upper(keys.front())))
+        qfuzz::Check(qtest::SameScreen(Turn.Screen, qtest::Snapshot()),
+                     "copy and play put the screen back as it was", context);
+
+    // Untouched, the tree is the one the turn started on.
+    if (!qfuzz::DiskTouched() && !Turn.Touched) {
+        if (Tracing()) std::fprintf(stderr, "%s\n", context.c_str());
+        return std::move(Turn.Disk);
+    }
+    qfuzz::DiskSnapshot after = Disk(Turn.Disk);
+    qfuzz::DiskChanges changes = qfuzz::Compare(Turn.Disk, after);
+    if (Tracing())
+        std::fprintf(stderr, "%s:%s\n", context.c_str(), qfuzz::Describe(changes).c_str());
+    if (!changes.Empty()) CheckDiskEffect(keys, changes, after);
+    return after;
+}
+
+void CheckExit(const qfuzz::DiskSnapshot& disk) {
+    ExitShell();
+    qfuzz::Check(access(qfuzz::Host(ListFile).c_str(), F_OK) != 0,
+                 "the list file is gone after the exit", Context(TurnKeys()));
+    qfuzz::Check(!qfuzz::DiskTouched() || Disk(disk) == disk,
+                 "the exit changes no file but the list file");
+}
+
+void PushKeys(const uint8_t* data, size_t size) {
+    Keys.clear();
+    for (size_t i = 0; i < size; ++i) Keys.push_back(KeyOfByte(data[i]));
+    Keys.insert(Keys.end(), std::begin(ClosingKeys), std::end(ClosingKeys));
+    for (KeyCode k : Keys) dos::PushKey(k);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qfuzz::SetUpDrives({{'C', "c"}, {'D', "d"}});
+    setenv("QUORVEL_FREE_D", FreeOnD, 1);
+    ProgramPath = qfuzz::Host("c/QUORVEL/QUORVEL");
+    StartArgs[0] = ProgramPath.data();
+    StartArgs[1] = StartArgument;
+    StartArgs[2] = nullptr;
+    BuildTree();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    size = std::min(size, MaxKeys);
+    qfuzz::SetInput(data, size);
+    dos::ClearKeys();
+    qfuzz::ResetDrives(ProgramPath.c_str());
+    Turn = TurnStart();
+    qfuzz::Check(StartUp(2, StartArgs), "the shell starts in C:\\MUSIC");
+    std::string list;
+    qfuzz::Check(dos::ResolveHostPath(ListPath.View(), &list) == 0, "the list file has a host path",
+                 ListPath.Str());
+    ListFile = Relative(list);
+
+    PushKeys(data, size);
+    dos::SetScriptedKeyHook(BeforeKey);
+    qfuzz::DiskSnapshot disk = Pristine;
+    while (!QuitRequested && KeysRead() < size) {
+        Turn = StartOfTurn(std::move(disk));
+        HandleKey();
+        disk = CheckTurn();
+    }
+    if (QuitRequested) CheckExit(disk);
+    Turn = TurnStart();
+    dos::ClearKeys();
+    qfuzz::ResetDrives();  // the runtime's directory reads go, as every allocation of the run
+
+    unlink(qfuzz::Host(ListFile).c_str());
+    if (!(disk == Pristine)) BuildTree();
+    return 0;
+}
