@@ -1,10 +1,17 @@
 // Runs a full-screen program on an 80 x 25 pseudo-terminal and prints whole-process figures:
 // the time from process start to its first complete frame (the end of the first burst of
 // output, once the program has gone quiet waiting for a key), the bytes it sends for each
-// key given, its peak resident memory, and for a program that ends by itself its run time.
+// key given and the time to the end of its answer, its peak resident memory, and for a
+// program that ends by itself its run time.
 //
-//   frame_probe [--key NAME]... [--quit NAME] -- PROGRAM [ARG]...
-//   key names: down, up, pgdn, pgup, end, home, altx, q, enter
+//   frame_probe [--key NAME]... [--done DIR COUNT] [--quit NAME] -- PROGRAM [ARG]...
+//   key names: down, up, pgdn, pgup, end, home, space, altt, altc, altx, q, y, enter, and
+//   text:CHARS for the characters as they are
+//
+// --done waits after the last key until DIR holds COUNT entries (not counting names that
+// begin with '.') and the program has gone quiet, so a long command (a copy with no output
+// while it works) is timed to its end.
+#include <dirent.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -13,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -25,11 +33,20 @@ using Clock = std::chrono::steady_clock;
 const std::map<std::string, std::string> KeyBytes = {
     {"down", "\x1b[B"}, {"up", "\x1b[A"},   {"pgdn", "\x1b[6~"}, {"pgup", "\x1b[5~"},
     {"end", "\x1b[F"},  {"home", "\x1b[H"}, {"altx", "\x1bx"},   {"q", "q"},
-    {"enter", "\r"},
+    {"enter", "\r"},   {"space", " "},    {"altt", "\x1bt"},  {"altc", "\x1b" "c"},
+    {"y", "y"},
 };
+
+std::string BytesOfKey(const std::string& name) {
+    if (name.rfind("text:", 0) == 0) return name.substr(5);
+    auto it = KeyBytes.find(name);
+    return it == KeyBytes.end() ? std::string() : it->second;
+}
 
 // The program has finished a burst of output when it stays quiet this long.
 constexpr int QuietMs = 400;
+// A --done wait gives up after this long.
+constexpr int DoneTimeoutMs = 600 * 1000;
 
 struct Burst {
     size_t bytes = 0;
@@ -37,13 +54,37 @@ struct Burst {
     bool ended = false;  // the program closed the terminal
 };
 
-Burst ReadBurst(int fd, Clock::time_point since) {
+double Ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Entries of a host directory whose names do not begin with '.' (a copy's temporary file is
+// hidden until it is complete); -1 when it cannot be read.
+long CountEntries(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return -1;
+    long n = 0;
+    while (const dirent* e = readdir(d))
+        if (e->d_name[0] != '.') ++n;
+    closedir(d);
+    return n;
+}
+
+struct DoneWhen {
+    std::string Dir;
+    long Count = -1;  // no wait when negative
+    bool Reached() const { return Count < 0 || CountEntries(Dir) == Count; }
+};
+
+// Reads output until the program stays quiet (and, when asked, the directory is complete).
+Burst ReadBurst(int fd, Clock::time_point since, const DoneWhen& done = {}) {
     Burst b;
     b.last = since;
     char buf[65536];
     for (;;) {
         pollfd p{fd, POLLIN, 0};
         int r = poll(&p, 1, QuietMs);
+        if (r == 0 && !done.Reached() && Ms(since, Clock::now()) < DoneTimeoutMs) continue;
         if (r <= 0) break;
         ssize_t n = read(fd, buf, sizeof buf);
         if (n <= 0) {
@@ -56,22 +97,27 @@ Burst ReadBurst(int fd, Clock::time_point since) {
     return b;
 }
 
-double Ms(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> keys;
     std::string quit = "altx";
+    DoneWhen done;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (!std::strcmp(argv[i], "--key") && i + 1 < argc) keys.push_back(argv[++i]);
-        else if (!std::strcmp(argv[i], "--quit") && i + 1 < argc) quit = argv[++i];
+        if (!std::strcmp(argv[i], "--key") && i + 1 < argc) {
+            keys.push_back(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--quit") && i + 1 < argc) {
+            quit = argv[++i];
+        } else if (!std::strcmp(argv[i], "--done") && i + 2 < argc) {
+            done.Dir = argv[++i];
+            done.Count = std::atol(argv[++i]);
+        }
     }
     if (i + 1 >= argc) {
-        std::fprintf(stderr, "usage: frame_probe [--key NAME]... [--quit NAME] -- PROGRAM [ARG]...\n");
+        std::fprintf(stderr,
+                     "usage: frame_probe [--key NAME]... [--done DIR COUNT] [--quit NAME] -- "
+                     "PROGRAM [ARG]...\n");
         return 2;
     }
     char** program = argv + i + 1;
@@ -97,18 +143,18 @@ int main(int argc, char** argv) {
     Burst first = ReadBurst(master, start);
     std::printf("first_frame_ms %.1f\nfirst_frame_bytes %zu\n", Ms(start, first.last), first.bytes);
     if (!first.ended) {
-        for (const std::string& k : keys) {
-            auto it = KeyBytes.find(k);
-            if (it == KeyBytes.end()) continue;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            std::string bytes = BytesOfKey(keys[k]);
+            if (bytes.empty()) continue;
+            std::string name = keys[k].rfind("text:", 0) == 0 ? "text" : keys[k];
             Clock::time_point sent = Clock::now();
-            if (write(master, it->second.data(), it->second.size()) < 0) break;
-            Burst b = ReadBurst(master, sent);
-            std::printf("key_%s_bytes %zu\n", k.c_str(), b.bytes);
+            if (write(master, bytes.data(), bytes.size()) < 0) break;
+            Burst b = ReadBurst(master, sent, k + 1 == keys.size() ? done : DoneWhen{});
+            std::printf("key_%s_bytes %zu\nkey_%s_ms %.1f\n", name.c_str(), b.bytes,
+                        name.c_str(), Ms(sent, b.last));
         }
-        auto q = KeyBytes.find(quit);
-        if (q != KeyBytes.end() && write(master, q->second.data(), q->second.size()) < 0) {
-            kill(pid, SIGTERM);
-        }
+        std::string q = BytesOfKey(quit);
+        if (!q.empty() && write(master, q.data(), q.size()) < 0) kill(pid, SIGTERM);
         ReadBurst(master, Clock::now());
     }
     int status = 0;

@@ -1,8 +1,12 @@
 // The panel's costs on the headless console: reading a directory of 1,400 and of 100,000
 // files into the entry table (cold: the runtime's cached read forgotten first; warm: the
-// cached read reused), drawing a page, and one bar move.
+// cached read reused), and showing it (the read and the page drawn with its sizes) beside
+// its lower limit, a bare readdir loop that lstats the names of one page; drawing a page,
+// and one bar move.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -59,6 +63,36 @@ void BM_ReadDirectoryCold(benchmark::State& state) {
     state.counters["entries"] = EntryCount;
 }
 BENCHMARK(BM_ReadDirectoryCold)->Arg(1400)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// What a change of directory costs: the read and the page drawn with its sizes.
+void BM_ShowDirectoryCold(benchmark::State& state) {
+    OpenOn(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        dos::InitDrives("quorvel");
+        state.ResumeTiming();
+        DrawPage(true);
+        benchmark::DoNotOptimize(EntryCount);
+    }
+}
+BENCHMARK(BM_ShowDirectoryCold)->Arg(1400)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_BareReaddirLstat(benchmark::State& state) {
+    std::string dir = DirectoryOf(static_cast<int>(state.range(0)));
+    constexpr long PageEntries = 42;
+    for (auto _ : state) {
+        DIR* d = opendir(dir.c_str());
+        if (!d) state.SkipWithError("cannot read the directory");
+        long names = 0;
+        struct stat st;
+        while (const dirent* e = d ? readdir(d) : nullptr) {
+            if (names++ < PageEntries) fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW);
+        }
+        if (d) closedir(d);
+        benchmark::DoNotOptimize(names);
+    }
+}
+BENCHMARK(BM_BareReaddirLstat)->Arg(1400)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ReadDirectoryWarm(benchmark::State& state) {
     OpenOn(static_cast<int>(state.range(0)));

@@ -1,38 +1,145 @@
 #!/usr/bin/env bash
-# Whole-process figures: first frame, bytes per key and peak memory of build/quorvel in a
-# directory of 1,000 and of 100,000 files, beside a minimal ncursesw screen and a bare
-# readdir loop over the same directories.
-#   bash bench/frames.sh [BUILD_DIR]     (BUILD_DIR configured with -DQUORVEL_BENCH=ON)
+# One table of whole-program figures, each beside its lower limit and the ratio to it:
+# start-up to the first frame and the peak memory (limit: a minimal ncursesw program, which
+# for a large directory also reads it bare), showing a directory of 1,400 and of 100,000
+# entries (limit: a bare readdir loop that lstats one page), the bytes sent per key (limit:
+# ncursesw showing the same screens), and a tagged copy of 1,000 small files and of one
+# 1 GB file through the shell's own keys, Alt-T, Alt-C, Y, the destination and Enter,
+# timed from Enter to the end of the run (limit: cp of the same files).
+#
+#   bash bench/table.sh [BUILD_DIR]     (BUILD_DIR configured with -DQUORVEL_BENCH=ON)
+#
+# Figures are medians of several runs. The copies run on one file system under a work
+# directory in $TMPDIR (/tmp), with the sources read once and the disk synced before each
+# run, so the shell and cp start alike. The 1 GB file is made for the run and removed after
+# it; with too little free space a smaller file is used and the table says so.
 set -euo pipefail
 build=$(realpath "${1:-build-bench}")
-work=${TMPDIR:-/tmp}/quorvel-frames
+for program in quorvel frame_probe minimal_screen screen_dump bench_panel; do
+  [ -x "$build/$program" ] || { echo "missing $build/$program (configure with -DQUORVEL_BENCH=ON)"; exit 1; }
+done
+work=${TMPDIR:-/tmp}/quorvel-table
 mkdir -p "$work"
-for n in 1000 100000; do
+copy="$work/copy"  # drive D: of the copy runs
+trap 'rm -rf "$copy"' EXIT
+
+# Directories of empty files, kept between runs.
+for n in 1400 100000; do
   dir="$work/files$n"
   if [ ! -f "$dir/.complete" ]; then
     rm -rf "$dir"; mkdir -p "$dir"
     (cd "$dir" && seq -f 'F%06g.DAT' 1 "$n" | xargs touch && touch .complete)
   fi
 done
-cfgdir="$work/prog"
-mkdir -p "$cfgdir"
-cp "$build/quorvel" "$cfgdir/quorvel"
-printf 'C:\\BIN\\PLAYER\r\n' > "$cfgdir/QUORVEL.CFG"
+prog="$work/prog"
+mkdir -p "$prog"
+cp "$build/quorvel" "$prog/quorvel"
+printf 'C:\\BIN\\PLAYER\r\n' > "$prog/QUORVEL.CFG"
 
-runs=5
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-figure() {  # figure NAME KEY -- program...
-  local name=$1 key=$2; shift 2
-  for _ in $(seq $runs); do "$build/frame_probe" "$@" | awk -v k="$key" '$1==k {print $2}'; done | median
+# probe RUNS KEY [PROBE ARGS] -- PROGRAM...: the median of one figure of frame_probe.
+probe() {
+  local runs=$1 key=$2; shift 2
+  for _ in $(seq "$runs"); do "$build/frame_probe" "$@" | awk -v k="$key" '$1==k {print $2}'; done | median
 }
-for n in 1000 100000; do
-  dir="$work/files$n"
-  echo "== $n files"
-  echo "quorvel first frame ms:   $(cd "$dir" && figure q first_frame_ms --key down -- "$cfgdir/quorvel")"
-  echo "minimal screen first ms:  $(cd "$dir" && figure m first_frame_ms --quit q -- "$build/minimal_screen")"
-  echo "readdir loop run ms:      $(figure r run_ms -- "$build/readdir_names" "$dir")"
-  echo "quorvel peak RSS kB:      $(cd "$dir" && figure q peak_rss_kb -- "$cfgdir/quorvel")"
-  echo "minimal screen RSS kB:    $(cd "$dir" && figure m peak_rss_kb --quit q -- "$build/minimal_screen")"
-  echo "quorvel Down key bytes:   $(cd "$dir" && figure q key_down_bytes --key down -- "$cfgdir/quorvel")"
-  echo "quorvel PgDn key bytes:   $(cd "$dir" && figure q key_pgdn_bytes --key pgdn -- "$cfgdir/quorvel")"
+
+rows=()
+# row MEASURE VALUE LIMIT AIM [NOTE]
+row() { rows+=("$1|$2|$3|$4|${5:-}"); }
+
+# --- start-up, memory, keys
+f1400="$work/files1400"
+f100k="$work/files100000"
+row "first frame, 1,400 entries (ms)" \
+  "$(cd "$f1400" && probe 9 first_frame_ms --key down -- "$prog/quorvel")" \
+  "$(cd "$f1400" && probe 9 first_frame_ms --quit q -- "$build/minimal_screen")" 1.5
+row "first frame, 100,000 entries (ms)" \
+  "$(cd "$f100k" && probe 5 first_frame_ms --key down -- "$prog/quorvel")" \
+  "$(cd "$f100k" && probe 5 first_frame_ms --quit q -- "$build/minimal_screen" --read .)" 1.5
+row "peak memory, 1,400 entries (kB)" \
+  "$(cd "$f1400" && probe 3 peak_rss_kb -- "$prog/quorvel")" \
+  "$(cd "$f1400" && probe 3 peak_rss_kb --quit q -- "$build/minimal_screen")" 1.5
+row "peak memory, 100,000 entries (kB)" \
+  "$(cd "$f100k" && probe 3 peak_rss_kb -- "$prog/quorvel")" \
+  "$(cd "$f100k" && probe 3 peak_rss_kb --quit q -- "$build/minimal_screen" --read .)" 1.5
+
+keys=(down pgdn space altt)
+keyargs=()
+for k in "${keys[@]}"; do keyargs+=(--key "$k"); done
+(cd "$f1400" && "$build/screen_dump" "$prog/quorvel" "$work/screens.bin" "${keys[@]}")
+shell_keys=$(cd "$f1400" && "$build/frame_probe" "${keyargs[@]}" -- "$prog/quorvel")
+limit_keys=$(cd "$f1400" && "$build/frame_probe" "${keyargs[@]}" --quit q -- \
+  "$build/minimal_screen" --replay "$work/screens.bin")
+for k in "${keys[@]}"; do
+  pick() { awk -v k="key_${k}_bytes" '$1==k {print $2}'; }
+  row "bytes for key $k, 1,400 entries" "$(pick <<<"$shell_keys")" "$(pick <<<"$limit_keys")" 1.5
+done
+
+# --- showing a directory, in process (the runtime's cached read forgotten before each)
+panel=$("$build/bench_panel" --benchmark_filter='ShowDirectoryCold|BareReaddirLstat' \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null)
+median_of() { awk -F, -v n="\"$1_median\"" '$1==n {print $3}' <<<"$panel"; }
+for size in 1400:1,400 100000:100,000; do
+  n=${size%%:*}
+  row "show a directory, ${size#*:} entries (ms)" \
+    "$(median_of "BM_ShowDirectoryCold/$n")" "$(median_of "BM_BareReaddirLstat/$n")" 1.5
+done
+
+# --- tagged copies through the shell, beside cp
+now_ns() { date +%s%N; }
+# Empties the destination, reads the sources once and syncs the disk.
+prepare_copy() {
+  rm -rf "$copy/out"; mkdir "$copy/out"
+  cat "$copy/$1"/* > /dev/null
+  sync
+}
+# shell_copy SOURCE COUNT: ms from Enter to the end of the run.
+shell_copy() {
+  prepare_copy "$1"
+  (cd "$copy/$1" && QUORVEL_DRIVE_D="$copy" "$build/frame_probe" --key altt --key altc --key y \
+    --key 'text:D:\OUT' --key enter --done "$copy/out" "$2" -- "$prog/quorvel") |
+    awk '$1=="key_enter_ms" {print $2}'
+  [ "$(ls "$copy/out" | wc -l)" = "$2" ] || { echo "shell copy of $1 incomplete" >&2; exit 1; }
+}
+cp_copy() {
+  prepare_copy "$1"
+  local t0; t0=$(now_ns)
+  cp -r "$copy/$1/." "$copy/out/"
+  echo "$(( ($(now_ns) - t0) / 1000 ))" | awk '{printf "%.1f\n", $1 / 1000}'
+}
+compare_copy() {  # compare_copy SOURCE COUNT RUNS MEASURE AIM [NOTE]
+  local s c
+  s=$(for _ in $(seq "$3"); do shell_copy "$1" "$2"; done | median)
+  c=$(for _ in $(seq "$3"); do cp_copy "$1"; done | median)
+  row "$4" "$s" "$c" "$5" "${6:-}"
+}
+
+mkdir -p "$copy/small"
+for i in $(seq 1 1000); do
+  head -c $(( 1024 + (i * 797) % 7168 )) /dev/urandom > "$copy/small/$(printf 'S%04d.DAT' "$i")"
+done
+compare_copy small 1000 5 "tagged copy of 1,000 small files (ms)" 1.5
+
+big_mb=1024
+free_mb=$(df -Pm "$work" | awk 'NR==2 {print $4}')
+note=""
+if [ "$free_mb" -lt $(( big_mb * 2 + 1024 )) ]; then
+  big_mb=$(( (free_mb - 1024) / 2 ))
+  [ "$big_mb" -gt 16 ] || big_mb=16
+  note="only ${big_mb} MB: ${free_mb} MB free"
+fi
+mkdir -p "$copy/big"
+head -c $(( big_mb << 20 )) /dev/urandom > "$copy/big/BIG.BIN"
+compare_copy big 1 3 "tagged copy of one $big_mb MB file (ms)" 1.1 "$note"
+rm -rf "$copy"
+
+# --- the table
+printf '%-42s %10s %10s %6s %5s  %s\n' measure value limit ratio aim met
+for r in "${rows[@]}"; do
+  IFS='|' read -r measure value limit aim note <<<"$r"
+  awk -v m="$measure" -v v="$value" -v l="$limit" -v a="$aim" -v n="$note" 'BEGIN {
+    ratio = l > 0 ? v / l : 0
+    printf "%-42s %10s %10s %6.2f %5s  %s%s\n", m, v, l, ratio, a, ratio <= a ? "yes" : "no", \
+      n == "" ? "" : "  (" n ")"
+  }'
 done
