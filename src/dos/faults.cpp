@@ -22,6 +22,7 @@ struct Armed {
 uint64_t writeLimit = std::numeric_limits<uint64_t>::max();
 bool renameFails = false;
 bool moveAcross = false;
+bool noReplaceFails = false;
 bool counting = false;
 std::vector<Armed> armed;
 int counts[CallKinds] = {};
@@ -46,6 +47,10 @@ void MoveAcrossFileSystems() {
     moveAcross = true;
 }
 
+void RenameWithoutNoReplace() {
+    noReplaceFails = true;
+}
+
 void FailCall(Call kind, int nth, int error) {
     armed.push_back({kind, nth, error, nullptr});
     counting = true;
@@ -64,6 +69,7 @@ void Reset() {
     writeLimit = std::numeric_limits<uint64_t>::max();
     renameFails = false;
     moveAcross = false;
+    noReplaceFails = false;
     counting = false;
     armed.clear();
     std::fill(std::begin(counts), std::end(counts), 0);
@@ -91,6 +97,10 @@ bool TakeRenameFailure() {
 
 bool MovesAcrossFileSystems() {
     return moveAcross;
+}
+
+bool NoReplaceRenameFails() {
+    return noReplaceFails;
 }
 
 bool Inject(Call kind) {

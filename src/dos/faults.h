@@ -35,6 +35,9 @@ void FailRenameOnce();
 // Moves take the path between two file systems (copy, then remove the source) even when
 // source and target share one.
 void MoveAcrossFileSystems();
+// Renames that must not replace an existing name fail with EINVAL, as on a file system
+// that cannot make them, so the file services take their other way.
+void RenameWithoutNoReplace();
 // The nth call of that kind from the last Reset on (1 = the first) fails with errno `error`
 // instead of being made.
 void FailCall(Call kind, int nth, int error);
@@ -55,6 +58,7 @@ uint64_t AllowedWrite(uint64_t written, uint64_t wanted);
 // True once after FailRenameOnce().
 bool TakeRenameFailure();
 bool MovesAcrossFileSystems();
+bool NoReplaceRenameFails();
 // Consulted before each host call of the file services: counts it, runs the action armed
 // for it, and answers true (errno set) when the call is to fail instead of being made.
 bool Inject(Call kind);

@@ -75,7 +75,12 @@ int HostFutimens(int fd, const struct timespec times[2]) {
 }
 int HostRename(const char* from, const char* to, unsigned flags) {
     if (faults::Inject(Call::Rename)) return -1;
-    return flags ? renameat2(AT_FDCWD, from, AT_FDCWD, to, flags) : rename(from, to);
+    if (!flags) return rename(from, to);
+    if (faults::NoReplaceRenameFails()) {
+        errno = EINVAL;
+        return -1;
+    }
+    return renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
 }
 int HostLink(const char* from, const char* to) {
     return faults::Inject(Call::Link) ? -1 : link(from, to);

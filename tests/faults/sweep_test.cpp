@@ -49,7 +49,7 @@ struct Unit {
 };
 
 struct Scenario {
-    const char* Name;
+    std::string Name;
     std::vector<qtest::TreeItem> Tree;
     const char* Entry;  // the entry the bar is put on ("" for the tagged commands)
     bool TagAll;
@@ -59,6 +59,7 @@ struct Scenario {
     std::vector<std::string> Sources;  // what the vanishing source removes
     std::string TargetDir;             // what the vanishing target directory removes
     bool ListFile = false;             // Alt-P: the list file is complete unless told
+    bool PlainRenames = false;         // the file system cannot rename without replacing
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) {
@@ -311,6 +312,7 @@ class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface
             ASSERT_EQ(EntryTable[CursorIndex].Name.Str(), std::string(s.Entry));
         }
         if (s.Across) dos::faults::MoveAcrossFileSystems();
+        if (s.PlainRenames) dos::faults::RenameWithoutNoReplace();
         dos::faults::CountCalls();
     }
 
@@ -498,7 +500,25 @@ TEST_P(FaultSweep, NoFileIsLostAndEveryFailureIsTold) {
     }
 }
 
+// The operations that put a file under a new name, on a file system where a rename cannot
+// refuse to replace, so they link the new name and unlink the old one instead.
+std::vector<Scenario> WithPlainRenames() {
+    std::vector<Scenario> renaming;
+    for (Scenario s : Scenarios()) {
+        bool names = false;
+        for (const Unit& u : s.Units)
+            for (const auto& [path, from] : u.Done) names = names || !from.empty();
+        if (!names) continue;
+        s.Name += "WithPlainRenames";
+        s.PlainRenames = true;
+        renaming.push_back(s);
+    }
+    return renaming;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryOperation, FaultSweep, ::testing::ValuesIn(Scenarios()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(NoNoReplaceRename, FaultSweep, ::testing::ValuesIn(WithPlainRenames()),
+                         [](const auto& info) { return info.param.Name; });
 
 }  // namespace
