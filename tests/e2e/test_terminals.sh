@@ -25,13 +25,13 @@ for i in 1 2 3; do printf 'x' >"$work/d/SONG$i.MOD"; done
 # The expanded string capabilities of a terminal's entry (not the keys it sends), one a line
 # in hex, each parameter 1.
 expand_capabilities() {
-    local term=$1 name value count
+    local term=$1 name value count params
     infocmp -1 "$term" | sed -n 's/^\t\([a-zA-Z0-9_]*\)=\(.*\),$/\1 \2/p' |
         while read -r name value; do
             [[ $name == k* ]] && continue
             count=$(grep -o '%p[1-9]' <<<"$value" | tr -d '%p' | sort -n | tail -1 || true)
-            tput -T"$term" "$name" $(yes 1 | head -n "${count:-0}") 2>/dev/null | od -An -tx1 |
-                tr -d ' \n'
+            mapfile -t params < <(yes 1 | head -n "${count:-0}")
+            tput -T"$term" "$name" "${params[@]}" 2>/dev/null | od -An -tx1 | tr -d ' \n'
             echo
         done
     # The one mode beyond terminfo, on xterm only: its Meta key mode saved, set and restored.
@@ -69,7 +69,7 @@ only_the_enlarge_request() { [ "$(screen)" = "$enlarge" ]; }
 # After the shell: nothing on the terminal but the run's marker lines (the first is gone
 # where the terminal has no alternate screen and the shell clears its own away).
 only_marker_lines() {
-    [ -z "$(screen | grep -v -x -e before-the-shell -e after-the-shell -e ' *')" ]
+    ! screen | grep -q -v -x -e before-the-shell -e after-the-shell -e ' *'
 }
 
 fail_details() { echo "--- why: $(cat "$work/why" 2>/dev/null)"; }
@@ -97,10 +97,10 @@ check_reference() {
 
 declare -A capabilities_of
 run_terminal() {  # TERM LOCALE
-    local term=$1 locale=$2 colours kind before wire
+    local term=$1 locale=$2 colours kind=utf8 before wire
+    [ "$locale" = C ] && kind=c
     colours=$(tput -T"$term" colors)
-    kind=$([ "$locale" = C ] && echo c || echo utf8)-$( ((colours >= 16)) && echo 16 ||
-        { ((colours >= 8)) && echo 8 || echo 0; })
+    if ((colours >= 16)); then kind+=-16; elif ((colours >= 8)); then kind+=-8; else kind+=-0; fi
     echo "$term, LANG=$locale ($kind)"
     wire="$work/wire.$term.$locale"
     record=$wire
