@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
 # Installs what Quorvel needs, builds it into build/, prepares a demo drive of small
 # generated tracker modules under build/demo-drive and starts the shell on it as drive D:.
-# Run it in a terminal of at least 80 x 25. `scripts/demo.sh --fresh` makes the drive anew.
+# Run it in a terminal of at least 80 x 25. `scripts/demo.sh --fresh` makes the drive anew;
+# `--prepare` does everything but start the shell.
 set -euo pipefail
+
+fresh=false
+prepare_only=false
+for arg in "$@"; do
+    case $arg in
+        --fresh) fresh=true ;;
+        --prepare) prepare_only=true ;;
+        *) echo "usage: scripts/demo.sh [--fresh] [--prepare]" >&2; exit 2 ;;
+    esac
+done
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build="$repo/build"
@@ -33,7 +44,8 @@ make_drive() {
     rm -rf "$drive"
     mv "$made" "$drive"
 }
-if [ "${1:-}" = --fresh ] || [ ! -d "$drive" ]; then make_drive; fi
+if $fresh || [ ! -d "$drive" ]; then make_drive; fi
+$prepare_only && exit 0
 
 export QUORVEL_DRIVE_D="$drive"
 cd "$drive"
