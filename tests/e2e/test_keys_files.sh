@@ -126,6 +126,27 @@ press Enter "the panel after M, the bar on BIG.BIN"
 on_disk "$work/e/OUT/B.TXT" "B.TXT on D"
 [ ! -e "$work/d/B.TXT" ] || fail "B.TXT is still on D:"
 
+# Space tags BIG.BIN. Alt-C: a directory that is not there gets the field drawn again with
+# the completed path under "Invalid directory."; E:\ has no room for BIG.BIN, whose notice
+# stands over the progress box.
+E_TAG[4]=1 CURSOR=5
+press Space "BIG.BIN tagged"
+press M-c "the Alt-C question" "$(paint_batch_confirm COPY)"
+press y "the destination field of Alt-C" "$(paint_batch_confirm COPY; paint_destination)"
+type_text 'e:\nope'
+press Enter "Invalid directory. in Alt-C" \
+    "$(paint_batch_confirm COPY; paint_destination 'E:\NOPE\'; paint_invalid_directory)"
+press z "the screen after the notice of Alt-C"
+press M-c "the Alt-C question again" "$(paint_batch_confirm COPY)"
+press y "the destination field of Alt-C again" "$(paint_batch_confirm COPY; paint_destination)"
+type_text 'e:\'
+press Enter "Insufficient space. in Alt-C" \
+    "$(paint_batch_confirm COPY; paint_batch_progress Copying BIG.BIN 'E:\'; paint_insufficient_space)"
+press z "the screen after Alt-C, BIG.BIN not copied"
+[ ! -e "$work/e/BIG.BIN" ] || fail "Alt-C copied BIG.BIN to a drive without room"
+CURSOR=4
+press Up "the bar on BIG.BIN"
+
 # R of BIG.BIN: the rename field takes an 8.3 name only (':', '\', '*', a second dot and a
 # ninth character before the dot are refused); a name that is taken gets the red notice.
 press r "the rename box" "$(paint_rename BIG.BIN)"
@@ -140,9 +161,10 @@ press Escape "the screen after Esc in the rename box"
 press r "the rename box a third time" "$(paint_rename BIG.BIN)"
 type_text 'readme.'
 expect_screen "README. typed" "$(main_screen; paint_rename BIG.BIN 'README.')"
-# The entry gets the name without its final dot; the re-read panel sorts it last, and the
-# bar stays at its screen position, on C.TXT.
+# The entry gets the name without its final dot and keeps its tag; the re-read panel sorts
+# it last, and the bar stays at its screen position, on C.TXT.
 listing EMPTY KEEP A.TXT C.TXT D.TXT README
+E_TAG[6]=1
 press Enter "the panel after R"
 cmp -s <(head -c 5000 /dev/zero) "$work/d/README" || fail "BIG.BIN was not renamed to README"
 
@@ -152,6 +174,7 @@ CURSOR=1
 press Home "the bar on EMPTY"
 press d "the remove question" "$(paint_confirm_rmdir EMPTY)"
 listing KEEP A.TXT C.TXT D.TXT README
+E_TAG[5]=1
 press y "the panel after D on EMPTY"
 [ ! -e "$work/d/EMPTY" ] || fail "EMPTY was not removed"
 CURSOR=2
@@ -160,46 +183,50 @@ press d "the delete question" "$(paint_confirm_delete A.TXT)"
 press n "the screen after n to the delete question"
 press D "the delete question (D)" "$(paint_confirm_delete A.TXT)"
 listing KEEP C.TXT D.TXT README
+E_TAG[4]=1
 press y "the panel after D on A.TXT"
 [ ! -e "$work/d/A.TXT" ] || fail "A.TXT was not deleted"
 
-# Space tags C.TXT and D.TXT. Alt-C: the question; n, then y and the destination field
-# over the question. E:\OUT holds D.TXT: the overwrite question over the progress box,
-# which names it; x and Enter do not answer it, Y does and replaces the old D.TXT.
+# Space tags C.TXT and D.TXT, beside README. Alt-C to E:\OUT, which holds D.TXT: the
+# overwrite question over the progress box, which names it; x and Enter do not answer it,
+# Y does and replaces the old D.TXT. README does not fit.
 E_TAG[2]=1 CURSOR=3
 press Space "C.TXT tagged"
 E_TAG[3]=1 CURSOR=4
 press Space "D.TXT tagged"
-press M-c "the Alt-C question" "$(paint_batch_confirm COPY)"
+press M-c "the Alt-C question for three files" "$(paint_batch_confirm COPY)"
 press n "the screen after n to the Alt-C question"
-press M-c "the Alt-C question again" "$(paint_batch_confirm COPY)"
-press y "the destination field of Alt-C" "$(paint_batch_confirm COPY; paint_destination)"
+press M-c "the Alt-C question once more" "$(paint_batch_confirm COPY)"
+press y "the destination field for three files" "$(paint_batch_confirm COPY; paint_destination)"
 type_text 'e:\out'
 press Enter "the overwrite question of Alt-C" "$(paint_batch_confirm COPY
     paint_batch_progress Copying D.TXT 'E:\OUT\'; paint_overwrite 'E:\OUT\D.TXT')"
 keys x Enter
-press Y "the screen after Alt-C, the tags kept"
+press Y "Insufficient space. for README in Alt-C" "$(paint_batch_confirm COPY
+    paint_batch_progress Copying README 'E:\OUT\'; paint_insufficient_space)"
+press z "the screen after Alt-C, the tags kept"
 on_disk "$work/e/OUT/C.TXT" "C.TXT on D"
 on_disk "$work/e/OUT/D.TXT" "D.TXT on D"
 
 # Alt-M to E:\, which holds C.TXT: the overwrite question over the progress box; y replaces
-# it. The panel is rebuilt without both files, on its first page.
+# it. README does not fit and stays, tagged; the panel is rebuilt on its first page.
 press M-m "the Alt-M question" "$(paint_batch_confirm MOVE)"
 press y "the destination field of Alt-M" "$(paint_batch_confirm MOVE; paint_destination)"
 type_text 'e:\'
 press Enter "the overwrite question of Alt-M" "$(paint_batch_confirm MOVE
     paint_batch_progress Moving C.TXT 'E:\'; paint_overwrite 'E:\C.TXT')"
+press y "Insufficient space. for README in Alt-M" "$(paint_batch_confirm MOVE
+    paint_batch_progress Moving README 'E:\'; paint_insufficient_space)"
 listing KEEP README
 panel_top
-press Y "the panel after Alt-M"
+E_TAG[2]=1
+press z "the panel after Alt-M"
 on_disk "$work/e/C.TXT" "C.TXT on D"
 on_disk "$work/e/D.TXT" "D.TXT on D"
 [ ! -e "$work/d/C.TXT" ] && [ ! -e "$work/d/D.TXT" ] || fail "Alt-M left a file on D:"
 
-# Alt-T tags README, read-only; Alt-D: the question, and y deletes it all the same.
+# Alt-D: the question; n keeps README, y deletes it although it is read-only.
 chmod a-w "$work/d/README"
-E_TAG[2]=1
-press M-t "README tagged"
 press M-d "the Alt-D question" "$(paint_batch_confirm DELETE)"
 press n "the screen after n to the Alt-D question"
 press M-d "the Alt-D question again" "$(paint_batch_confirm DELETE)"
