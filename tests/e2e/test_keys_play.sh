@@ -42,16 +42,27 @@ panel_top
 PATH_LINE='D:\*.*'
 expect_screen "the start-up screen" "$(main_screen)"
 
-# p on A.MOD: one run with its host path; the screen comes back as it was.
+# p on A.MOD: one run with its host path; the screen comes back as it was. Of two Down keys
+# typed during the run (once xmp is done) the shell throws the first away when the command
+# ends and carries out the second.
 CURSOR=2
 keys Down
 expect_screen "the bar on A.MOD" "$(main_screen)"
+touch "$work/hold"
 keys p
-wait_for "the run of p" ends_logged 1
+wait_for "xmp's run for p" grep -qx PLAYED "$work/log"
+keys Down
+keys Down
+rm "$work/hold"
+wait_for "the end of the run of p" ends_logged 1
 expect_run 1 "$work/d/A.MOD"
-expect_screen "the screen after p" "$(main_screen)"
+CURSOR=3
+expect_screen "the screen after p, the bar one entry on" "$(main_screen)"
 
 # Space tags A.MOD and C.MOD (the last entry: its mark inside the bar); P plays C.MOD.
+CURSOR=2
+keys Up
+expect_screen "the bar back on A.MOD" "$(main_screen)"
 E_TAG[2]=1 CURSOR=3
 keys Space
 expect_screen "A.MOD tagged" "$(main_screen)"

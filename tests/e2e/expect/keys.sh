@@ -15,14 +15,18 @@ CONFIG=1  # the active configuration
 # keys_config: writes QUORVEL.CFG beside the shell's copy in $work/bin, with comments and
 # blank lines between nine player lines and a tenth that is not taken. Line 1 runs the real
 # player xmp through quorvel-play, by way of $work/xmp, which logs each run's arguments to
-# $work/log and renders with xmp's null output. The work directory's short path keeps line 1
-# inside 75 characters.
+# $work/log, renders with xmp's null output, then waits while the file $work/hold exists.
+# The work directory's short path keeps line 1 inside 75 characters.
 keys_config() {
     local long="C:\\PLAYERS\\$(printf 'L%.0s' {1..64})"  # 75 characters ...
     cat >"$work/xmp" <<EOF
 #!/bin/sh
 { echo RUN; for a in "\$@"; do printf 'ARG:%s\n' "\$a"; done; } >>"$work/log"
 $(command -v xmp) "\$@" >>"$work/player-output" 2>&1
+echo PLAYED >>"$work/log"
+# While the file hold exists the run waits (at most ten seconds) after xmp, which throws
+# away keys typed before it ends: keys typed now are left for the shell.
+for _ in \$(seq 1 200); do [ -e "$work/hold" ] || break; sleep 0.05; done
 echo END >>"$work/log"
 EOF
     chmod +x "$work/xmp"
