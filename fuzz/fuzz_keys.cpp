@@ -236,6 +236,7 @@ struct TurnStart {
     std::string Highlighted;          // its relative host path
     std::vector<std::string> Tagged;  // relative host paths of the tagged files
     bool Active = false;              // a turn is running
+    qfuzz::DiskSnapshot Last;         // the disk as last seen during the turn
     bool Touched = false;             // the watch saw the disk touched during the turn
     bool DiskChanged = false;         // a change of the disk was seen during the turn
 };
@@ -263,6 +264,7 @@ TurnStart StartOfTurn(qfuzz::DiskSnapshot disk) {
     t.Active = true;
     // What judges a file operation's effect; any other command may change nothing at all.
     if (!IsFileOperation(command)) return t;
+    t.Last = t.Disk;
     t.CurrentDirHost = HostOf(CurrentDir.View());
     if (CursorIndex >= 1 && CursorIndex <= EntryCount) {
         t.Kind = EntryTable[CursorIndex].Kind;
@@ -304,19 +306,53 @@ bool MayChangeDisk(const std::vector<KeyCode>& keys) {
     return std::any_of(keys.begin() + 2, keys.end(), [](KeyCode k) { return k.Code == KeyEnter; });
 }
 
+bool IsTransfer(KeyCode command) {
+    return command == Ordinary('C') || command == Ordinary('M') || command == Special(scan::AltC) ||
+           command == Special(scan::AltM);
+}
+
+// The files of Turn.Disk that a copy or move may take; a move removes them.
+std::vector<std::string> TransferSources(KeyCode command) {
+    if (command == Special(scan::AltC) || command == Special(scan::AltM)) return Turn.Tagged;
+    if (Turn.Kind == 'N') return {Turn.Highlighted};
+    return {};
+}
+
+// The disk since Turn.Last, during a file operation that has read these keys: its first
+// change comes once the user has committed, and a copy or move replaces or removes a file
+// other than its sources only right after a yes (to that file's overwrite question).
+void CheckStep(const std::vector<KeyCode>& keys) {
+    qfuzz::DiskSnapshot now = Disk(Turn.Last);
+    qfuzz::DiskChanges step = qfuzz::Compare(Turn.Last, now);
+    if (step.Empty()) return;
+    std::string context = Context(keys) + ":" + qfuzz::Describe(step);
+    if (!Turn.DiskChanged)
+        qfuzz::Check(MayChangeDisk(keys), "the disk changes only once the user has committed",
+                     context);
+    Turn.DiskChanged = true;
+    KeyCode command = Upper(keys.front());
+    if (IsTransfer(command)) {
+        std::vector<std::string> sources = TransferSources(command);
+        bool replaces = !step.Changed.empty() ||
+                        std::any_of(step.Removed.begin(), step.Removed.end(), [&](auto& r) {
+                            return std::find(sources.begin(), sources.end(), r) == sources.end();
+                        });
+        qfuzz::Check(!replaces || IsYes(keys.back()),
+                     "a copy or move replaces a file only right after the yes to overwrite it",
+                     context);
+    }
+    Turn.Last = std::move(now);
+}
+
 // Before each key handed to the shell.
 void BeforeKey() {
     qfuzz::Check(dos::PendingKeys() > 0, "every command ends on the closing Esc and N keys",
                  Context(TurnKeys()));
-    if (!Turn.Active || Turn.DiskChanged || KeysRead() == Turn.FirstKey) return;
+    if (!Turn.Active || KeysRead() == Turn.FirstKey) return;
     std::vector<KeyCode> keys = TurnKeys();
     if (!IsFileOperation(Upper(keys.front())) || !qfuzz::DiskTouched()) return;
     Turn.Touched = true;
-    qfuzz::DiskChanges changes = qfuzz::Compare(Turn.Disk, Disk(Turn.Disk));
-    if (changes.Empty()) return;
-    Turn.DiskChanged = true;
-    qfuzz::Check(MayChangeDisk(keys), "the disk changes only once the user has committed",
-                 Context(keys) + ":" + qfuzz::Describe(changes));
+    CheckStep(keys);
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -435,7 +471,13 @@ qfuzz::DiskSnapshot CheckTurn() {
         if (Tracing()) std::fprintf(stderr, "%s\n", context.c_str());
         return std::move(Turn.Disk);
     }
-    qfuzz::DiskSnapshot after = Disk(Turn.Disk);
+    qfuzz::DiskSnapshot after;
+    if (IsFileOperation(Upper(keys.front()))) {
+        CheckStep(keys);  // which leaves the disk as it is now in Turn.Last
+        after = std::move(Turn.Last);
+    } else {
+        after = Disk(Turn.Disk);
+    }
     qfuzz::DiskChanges changes = qfuzz::Compare(Turn.Disk, after);
     if (Tracing())
         std::fprintf(stderr, "%s:%s\n", context.c_str(), qfuzz::Describe(changes).c_str());

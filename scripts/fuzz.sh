@@ -11,7 +11,7 @@ root=$PWD
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_config fuzz_paths fuzz_names)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_config fuzz_paths fuzz_names fuzz_keys)
 
 # libFuzzer's runtime comes with clang's runtime libraries.
 bash scripts/deps.sh clang libclang-rt-14-dev
@@ -27,12 +27,14 @@ failed=()
 for t in "${targets[@]}"; do
   corpus=$build/corpus/$t
   mkdir -p "$corpus"
-  dict=()
-  [ -f "fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
+  options=()
+  [ -f "fuzz/$t.dict" ] && options+=(-dict="$root/fuzz/$t.dict")
+  # The key fuzzer reads at most 256 keys of an input.
+  [ "$t" = fuzz_keys ] && options+=(-max_len=256)
   echo "== $t: ${seconds} s"
   # -timeout: one input running 10 s counts as a hang; the first corpus directory takes the
   # new inputs, the seeds after it are read only.
-  if ! "$build/$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${dict[@]}" \
+  if ! "$build/$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${options[@]}" \
       -artifact_prefix="$build/artifacts/$t-" "$corpus" "$root/fuzz/corpus/$t" \
       >"$build/$t.log" 2>&1; then
     failed+=("$t")

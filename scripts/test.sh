@@ -14,3 +14,6 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-sanitize -DQUORVEL_WERROR=ON -DQUORVEL_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# Every fuzz target for a bounded time (clang, in build-fuzz); a crash or a broken rule fails.
+bash scripts/fuzz.sh 15
