@@ -186,9 +186,20 @@ void LoadLineDrawing(const char* acsc) {
     }
 }
 
+bool EntryPlacesCursor() {
+    char* cup = tigetstr(const_cast<char*>("cup"));
+    return cup != nullptr && cup != reinterpret_cast<char*>(-1);
+}
+
 void LoadCapabilities() {
     int status = 0;
     CapsLoaded = setupterm(nullptr, STDOUT_FILENO, &status) == 0;
+    // An entry that cannot place the cursor (TERM=dumb) is no more use to a full screen than
+    // an unknown terminal type: both get ANSI sequences.
+    if (CapsLoaded && !EntryPlacesCursor()) {
+        del_curterm(cur_term);
+        CapsLoaded = false;
+    }
     if (!CapsLoaded) CapsLoaded = setupterm(const_cast<char*>("ansi"), STDOUT_FILENO, &status) == 0;
     CapTexts.clear();
     Caps.Cup = Cap("cup", "\033[%i%p1%d;%p2%dH");

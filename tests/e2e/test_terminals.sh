@@ -157,4 +157,19 @@ for term in xterm-256color tmux-256color screen linux vt100; do
     infocmp "$term" >/dev/null 2>&1 || fail "no terminfo entry for $term"
     for locale in C.UTF-8 C; do run_terminal "$term" "$locale"; done
 done
+
+# A terminal type that cannot place the cursor, and one terminfo does not know: the shell
+# draws with ANSI sequences all the same, and leaves cleanly.
+for term in dumb no-such-terminal; do
+    echo "$term"
+    start_shell "QUORVEL_DRIVE_D=$work/d" "TERM=$term"
+    wait_for "the panel" screen_has "SONG3.MOD"
+    press Down
+    press Space
+    wait_for "the main screen as on the reference" same_as utf8-8 "$work/ref.main"
+    keys M-x
+    expect_exit 0
+    wait_for "the line after" screen_has "after-the-shell"
+    only_marker_lines || fail "the shell's screen stayed on the terminal"
+done
 echo "PASS"
