@@ -119,21 +119,27 @@ expect_exit() {
 # expect_screen WHAT STEPS: polls until the terminal shows, cell for cell (glyph, foreground
 # and background), the screen that the drawing steps of screen_cells paint (the script must
 # name screen_cells in e2e_begin); on a timeout the differing rows are shown.
+# shows_screen STEPS [TRIES]: the same test without failing, polled TRIES times (1 if not
+# given).
 expects=0
-expect_screen() {
-    local what=$1 expected
+shows_screen() {
+    local expected status
     expects=$((expects + 1))
     expected="$work/expect.$expects"
-    printf '%s\n' "$2" >"$expected"
-    for _ in $(seq 1 200); do
+    printf '%s\n' "$1" >"$expected"
+    for _ in $(seq 1 "${2:-1}"); do
         tmux -L "$socket" capture-pane -p -e -N -t "$session" >"$work/capture"
-        local status=0
+        status=0
         "$build/screen_cells" check "$expected" "$work/capture" >"$work/cells" || status=$?
         [ "$status" -eq 0 ] && return 0
-        [ "$status" -eq 1 ] || fail "the expectation for $what cannot be drawn ($expected)"
+        [ "$status" -eq 1 ] || fail "the expectation $expected cannot be drawn"
         sleep 0.05
     done
-    echo "--- cells that differ from the expectation for $what ($expected):"
+    return 1
+}
+expect_screen() {
+    shows_screen "$2" 200 && return 0
+    echo "--- cells that differ from the expectation for $1 ($work/expect.$expects):"
     cat "$work/cells"
-    fail "timed out waiting for $what"
+    fail "timed out waiting for $1"
 }

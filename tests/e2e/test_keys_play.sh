@@ -93,7 +93,12 @@ keys C-p
 expect_screen "the pause after the first run of Ctrl-P" "$(paint_pause)"
 wait_for "the ring's second round" ends_logged 6
 expect_screen "a pause of the second round" "$(paint_pause)"
-keys Escape
+# xmp throws away keys typed before its run ends: an Esc that misses the pause is lost, and
+# is sent again after a while.
+for _ in 1 2 3 4 5; do
+    keys Escape
+    shows_screen "$(main_screen)" 40 && break
+done
 expect_screen "the screen after Ctrl-P" "$(main_screen)"
 ring=$(($(log_count RUN) - 3))
 for ((i = 0; i < ring; i++)); do
