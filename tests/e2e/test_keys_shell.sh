@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End to end, cell for cell: the shell's own keys in the built shell in tmux (80 x 25,
-# UTF-8, xterm-256color), on two drives: H in either case (the help window, and the key that
+# UTF-8, xterm-256color), on three drives: H in either case (the help window, and the key that
 # closes it does nothing else), F1 to F9 over nine configurations, L (the drive box, each
 # drive coming back to the directory last used there, a refused key), F (the mask box, the
 # refused characters, a mask that hides a tagged file and drops its tag) and Alt-X. After
@@ -15,7 +15,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/expect/keys.sh"
 
 copy_shell "$work/bin"
 keys_config
-mkdir -p "$work/d/MODS" "$work/e/OUT"
+mkdir -p "$work/d/MODS" "$work/e/OUT" "$work/f"
 head -c 300 /dev/zero >"$work/d/A.MOD"
 head -c 4 /dev/zero >"$work/d/B.TXT"
 head -c 1048576 /dev/zero >"$work/d/C.MOD"
@@ -60,7 +60,7 @@ press() {
     expect_screen "$2" "$(main_screen; echo "${3:-}")"
 }
 
-start_shell QUORVEL_DRIVE_D="$work/d" QUORVEL_DRIVE_E="$work/e"
+start_shell QUORVEL_DRIVE_D="$work/d" QUORVEL_DRIVE_E="$work/e" QUORVEL_DRIVE_F="$work/f"
 d_root
 expect_screen "the start-up screen" "$(main_screen)"
 
@@ -109,6 +109,21 @@ press Space "X.MOD tagged, the mark inside the bar"
 press l "the drive box over the tagged X.MOD" "$(paint_drive_box)"
 d_mods
 press d "D:\\MODS after L d, untagged"
+# F: is empty: no entry and no bar; the help window opens over the empty panel all the same,
+# and Enter reads the directory again.
+press l "the drive box before F:" "$(paint_drive_box)"
+entries_clear
+PATH_LINE='F:\*.*'
+press f "the empty F:\\"
+press h "the help window over the empty panel" "$(paint_help)"
+press Escape "the empty F:\\ after the help window"
+printf x >"$work/f/NEW.MOD"
+entry N NEW.MOD 1
+panel_top
+press Enter "F:\\ read again by Enter"
+press l "the drive box over F:\\" "$(paint_drive_box)"
+d_mods
+press d "D:\\MODS after L d from F:"
 # A remembered directory that is gone sends L to the drive's root.
 rm -r "$work/e/OUT"
 press l "the drive box before E: lost OUT" "$(paint_drive_box)"
