@@ -274,13 +274,12 @@ bool HostAttributes(const std::string& host, uint8_t* attr, uint64_t* size) {
     return true;
 }
 
-// Whether a copy or move may take the place of this host entry: a regular file that is not
-// read-only (DOS will not replace one that is).
+// Whether a copy or move may take the place of this host entry: a regular file, read-only
+// ones too. The user agreed to replace it, and the rename over it needs no write permission
+// on it, so its flags are never changed and have nothing to be restored to on a failure.
 bool IsReplaceable(const std::string& host) {
     struct stat st;
-    uint8_t attr;
-    return HostStat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           HostAttributes(host, &attr, nullptr) && !(attr & AttrReadOnly);
+    return HostStat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Removes a moved file's source once its copy is complete and on the disk. A source that

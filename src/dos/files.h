@@ -37,8 +37,8 @@ bool CopyFile(std::string_view source, std::string_view target);
 // after the copy is complete. A failure leaves the source where and as it was.
 bool MoveFile(std::string_view source, std::string_view target);
 // As CopyFile and MoveFile, over an existing target that the user agreed to replace: the
-// target must be a regular file that is not read-only, and it is replaced in one rename by
-// the complete copy (or the moved file), so a failure leaves it as it was. A target that has
+// target must be a regular file (read-only or not), and it is replaced in one rename by the
+// complete copy (or the moved file), so a failure leaves it as it was, flags included. A target that has
 // gone meanwhile is simply made. A move whose source cannot be removed after it replaced the
 // target fails with the copy in the target's place and the source where it was.
 bool CopyOver(std::string_view source, std::string_view target);

@@ -190,13 +190,8 @@ bool OverwriteDialog(std::string_view target) {
 }
 
 bool TransferFile(std::string_view source, std::string_view target, bool moving, bool replacing) {
-    if (!replacing) return moving ? MoveFile(source, target) : CopyFile(source, target);
-    bool readOnly, hidden, sysFile, archive;
-    GetFileFlags(target, readOnly, hidden, sysFile, archive);
-    ClearReadOnly(target);
-    if (moving ? MoveOver(source, target) : CopyOver(source, target)) return true;
-    if (readOnly) SetFileFlags(target, readOnly, hidden, sysFile, archive);
-    return false;
+    if (replacing) return moving ? MoveOver(source, target) : CopyOver(source, target);
+    return moving ? MoveFile(source, target) : CopyFile(source, target);
 }
 
 bool EraseExistingTarget(std::string_view target) {

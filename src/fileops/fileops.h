@@ -48,8 +48,8 @@ void DrawOverwritePrompt(std::string_view target);
 // replaced later by the finished file (TransferFile), so a copy or move that fails leaves it.
 bool OverwriteDialog(std::string_view target);
 // Copies or moves source to target. When replacing, target is an existing file the user
-// agreed to replace: it is made writable for it, replaced only by the complete file, and
-// keeps its read-only flag when anything fails. False when the file system refused.
+// agreed to replace, read-only or not: it is replaced only by the complete file and stays as
+// it was, read-only flag included, when anything fails. False when the file system refused.
 bool TransferFile(std::string_view source, std::string_view target, bool moving, bool replacing);
 // Clears the read-only flag and erases the file; when the erase fails the file keeps its
 // read-only flag and false is returned.

@@ -69,7 +69,7 @@ void ClearReadOnly(std::string_view path);
 // the operation failed, in which case the source is as it was and no target was made.
 bool CopyFile(std::string_view source, std::string_view dest);
 bool MoveFile(std::string_view source, std::string_view dest);
-// The same over an existing Dest that the user agreed to replace (not read-only): Dest is
+// The same over an existing Dest that the user agreed to replace, read-only or not: Dest is
 // replaced only by the complete file, and stays as it was when anything fails.
 bool CopyOver(std::string_view source, std::string_view dest);
 bool MoveOver(std::string_view source, std::string_view dest);

@@ -36,8 +36,8 @@ constexpr KeyCode ProbeKey = Special(0x85);  // no command and no dialog takes i
 constexpr int Probes = 8;                    // more than the notices of any run
 constexpr const char* TempPrefix = ".quorvel-copy-";
 
-// Host files below the temporary root: relative path -> content; a directory is "path/"
-// with an empty content.
+// Host files below the temporary root: relative path -> content, marked when read-only; a
+// directory is "path/" with an empty content.
 using Disk = std::map<std::string, std::string>;
 
 // One file a command handles. After a run its paths must show the state before or the state
@@ -271,7 +271,7 @@ class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface
                 if (e.is_directory())
                     disk[rel + "/"] = "";
                 else
-                    disk[rel] = ReadHostFile(rel);
+                    disk[rel] = (HostReadOnly(rel) ? "[read-only] " : "") + ReadHostFile(rel);
             }
         }
         return disk;
