@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End to end, cell for cell: the file keys of the built shell in tmux (80 x 25, UTF-8,
-# xterm-256color) on two drives, E: reporting 4096 bytes free. C, M, R and D on the
+# xterm-256color) on two drives, each reporting 4096 bytes free. C, M, R and D on the
 # highlighted entry and Alt-C, Alt-M and Alt-D on the tagged files: every dialog as it
 # stands over the screen (the question boxes, the destination field, the notices, the
 # overwrite questions, the rename field, the progress boxes under an overwrite question),
@@ -19,6 +19,7 @@ mkdir -p "$work/d/EMPTY" "$work/d/KEEP" "$work/e/OUT"
 printf 'in KEEP\n' >"$work/d/KEEP/K.TXT"
 for f in A B C D; do printf '%s.TXT on D\n' "$f" >"$work/d/$f.TXT"; done
 head -c 5000 /dev/zero >"$work/d/BIG.BIN"
+head -c 6000 /dev/zero >"$work/d/HUGE.BIN"
 printf 'old A\n' >"$work/e/OUT/A.TXT"
 printf 'old D\n' >"$work/e/OUT/D.TXT"
 printf 'old C\n' >"$work/e/C.TXT"
@@ -40,6 +41,7 @@ listing() {
         case $name in
             EMPTY | KEEP) entry D "$name" ;;
             BIG.BIN | README) entry N "$name" 5000 ;;
+            HUGE.BIN) entry N "$name" 6000 ;;
             *) entry N "$name" "$text_size" ;;
         esac
     done
@@ -47,10 +49,26 @@ listing() {
     PATH_LINE='D:\*.*'
 }
 
-start_shell QUORVEL_DRIVE_D="$work/d" QUORVEL_DRIVE_E="$work/e" QUORVEL_FREE_E=4096
-listing EMPTY KEEP A.TXT B.TXT BIG.BIN C.TXT D.TXT
+start_shell QUORVEL_DRIVE_D="$work/d" QUORVEL_DRIVE_E="$work/e" \
+    QUORVEL_FREE_D=4096 QUORVEL_FREE_E=4096
+listing EMPTY KEEP A.TXT B.TXT BIG.BIN C.TXT D.TXT HUGE.BIN
 CURSOR=1
 expect_screen "the start-up screen" "$(main_screen)"
+
+# M of HUGE.BIN, the last entry, into D:\KEEP: no room is needed on the same drive. The
+# panel is read again, its frames drawn anew, and the bar goes one slot back onto the new
+# last entry.
+CURSOR=8
+press End "the bar on HUGE.BIN"
+press m "the move question for HUGE.BIN" "$(paint_confirm_move HUGE.BIN)"
+press y "the destination field for HUGE.BIN" "$(paint_confirm_move HUGE.BIN; paint_destination)"
+type_text 'd:\keep'
+listing EMPTY KEEP A.TXT B.TXT BIG.BIN C.TXT D.TXT
+CURSOR=7
+press Enter "the panel after M of HUGE.BIN"
+[ -e "$work/d/KEEP/HUGE.BIN" ] && [ ! -e "$work/d/HUGE.BIN" ] || fail "HUGE.BIN was not moved"
+CURSOR=1
+press Home "the bar back on EMPTY"
 CURSOR=2
 press Down "the bar on KEEP"
 CURSOR=3
