@@ -20,15 +20,12 @@
 //   # ...                               a comment
 // The foreground of a blank is not compared: it cannot be seen.
 //
-// Usage: screen_cells show CAPTURE          the cells of a capture: text, foreground and
-//                                           background rows (hex digits)
-//        screen_cells check EXPECT CAPTURE  exit 0 when the capture shows the expectation;
-//                                           1 and the rows that differ when not; 2 when an
-//                                           input cannot be read
+// Usage: screen_cells check EXPECT CAPTURE: exit 0 when the capture shows the expectation;
+// 1 and the rows that differ (text, then foreground and background as hex digits) when not;
+// 2 when an input cannot be read.
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -289,14 +286,6 @@ std::string RowColours(const Screen& s, int y, bool fore) {
     return out;
 }
 
-void Show(const Screen& s) {
-    for (int y = 0; y < Rows; ++y) {
-        std::printf("%02d text |%s|\n", y + 1, RowText(s, y).c_str());
-        std::printf("   fore |%s|\n", RowColours(s, y, true).c_str());
-        std::printf("   back |%s|\n", RowColours(s, y, false).c_str());
-    }
-}
-
 bool SameCell(const Cell& want, const Cell& got) {
     if (!want.Compared) return true;
     if (want.Glyph != got.Glyph || want.Back != got.Back) return false;
@@ -336,10 +325,6 @@ int Check(const Screen& want, const Screen& got) {
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     std::string capture, script, error;
-    if (mode == "show" && argc == 3 && ReadFile(argv[2], capture)) {
-        Show(ParseCapture(capture));
-        return 0;
-    }
     if (mode == "check" && argc == 4 && ReadFile(argv[2], script) && ReadFile(argv[3], capture)) {
         Screen want;
         if (!Paint(script, want, error)) {
@@ -348,6 +333,6 @@ int main(int argc, char** argv) {
         }
         return Check(want, ParseCapture(capture));
     }
-    std::fprintf(stderr, "usage: screen_cells show CAPTURE | check EXPECT CAPTURE\n");
+    std::fprintf(stderr, "usage: screen_cells check EXPECT CAPTURE\n");
     return 2;
 }
