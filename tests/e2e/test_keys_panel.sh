@@ -71,19 +71,42 @@ step Up 15 42
 step PageDown 15 55
 step Up 15 54
 step End 15 55
-# Left moves back a column; in column 1 PgUp opens the page 14 entries back, and Left with
-# fewer than 14 entries before the page opens the first page on the bar's row.
+# Left moves back a column, from column 1 the page by 14 entries.
 step Left 15 41
 step Left 15 27
-step PageUp 13 13
+step Left 1 13
+# End opens the last page with the bar in the last slot; PgUp goes to the top of the bar's
+# column, then a column back; Up from the first slot scrolls the page back by one entry.
+step End 14 55
+step Up 14 54
+step PageUp 14 42
+step PageUp 14 28
+step PageUp 14 14
+step Up 13 13
+# In column 1 PgUp opens the page 14 entries back; Left with fewer than 14 entries before
+# the page opens the first page on the bar's row.
 step PageDown 13 26
+step PageUp 12 12
+step PageDown 12 25
 step Left 1 14
+step PageUp 1 1
 # Right from the last slot with 13 entries after it: one entry on, the page scrolls.
+step PageDown 1 14
 step Right 1 28
 step Right 1 42
 step Right 2 43
-# Home and End open the first and the last page; PgUp goes to the top of the bar's column,
-# then a column back; Up from the first slot scrolls the page back by one entry.
+# PgUp from column 1 of a page that starts within the first 14 entries: the first page.
+step PageUp 2 30
+step PageUp 2 16
+step PageUp 2 2
+step PageUp 1 1
+# PgDn goes to the foot of the bar's column, then a column on; Down from the last slot
+# scrolls by one entry, and PgDn there puts the last entry into the last slot.
+step PageDown 1 14
+step PageDown 1 28
+step PageDown 1 42
+step Down 2 43
+step PageDown 14 55
 step Home 1 1
 step End 14 55
 step Up 14 54
