@@ -143,3 +143,6 @@ expect_screen() {
     cat "$work/cells"
     fail "timed out waiting for $1"
 }
+
+# The terminal's cursor is hidden.
+cursor_hidden() { [ "$(tmux -L "$socket" display -p -t "$session" '#{cursor_flag}')" = 0 ]; }

@@ -4,7 +4,7 @@
 # first configuration. P in either case, Alt-P with two tagged files and Ctrl-P: each run
 # gets exactly the files the keys name, the pause of Ctrl-P is drawn on a cleared screen,
 # Esc in it ends the ring, and after every run the screen is back as it was, all 2000
-# cells. Alt-X erases the list file.
+# cells, with the cursor hidden. Alt-X erases the list file.
 # Usage: test_keys_play.sh BUILD_DIR
 set -euo pipefail
 
@@ -41,6 +41,7 @@ for f in A B C; do entry N "$f.MOD" "$size"; done
 panel_top
 PATH_LINE='D:\*.*'
 expect_screen "the start-up screen" "$(main_screen)"
+cursor_hidden || fail "the cursor shows on the main screen"
 
 # p on A.MOD: one run with its host path; the screen comes back as it was. Of two Down keys
 # typed during the run (once xmp is done) the shell throws the first away when the command
@@ -58,6 +59,7 @@ wait_for "the end of the run of p" ends_logged 1
 expect_run 1 "$work/d/A.MOD"
 CURSOR=3
 expect_screen "the screen after p, the bar one entry on" "$(main_screen)"
+cursor_hidden || fail "the cursor shows after the run"
 
 # Space tags A.MOD and C.MOD (the last entry: its mark inside the bar); P plays C.MOD.
 CURSOR=2
@@ -91,6 +93,7 @@ list=$(find "$work/bin" -name '*.lst')
 # cleared screen. Esc, sent in a pause once the ring has come round to A.MOD again, ends it.
 keys C-p
 expect_screen "the pause after the first run of Ctrl-P" "$(paint_pause)"
+cursor_hidden || fail "the cursor shows in the pause"
 wait_for "the ring's second round" ends_logged 6
 expect_screen "a pause of the second round" "$(paint_pause)"
 # xmp throws away keys typed before its run ends: an Esc that misses the pause is lost, and
@@ -100,6 +103,7 @@ for _ in 1 2 3 4 5; do
     shows_screen "$(main_screen)" 40 && break
 done
 expect_screen "the screen after Ctrl-P" "$(main_screen)"
+cursor_hidden || fail "the cursor shows after Ctrl-P"
 ring=$(($(log_count RUN) - 3))
 for ((i = 0; i < ring; i++)); do
     if ((i % 2 == 0)); then expect_run $((i + 4)) "$work/d/A.MOD"; else expect_run $((i + 4)) "$work/d/C.MOD"; fi
