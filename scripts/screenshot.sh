@@ -26,11 +26,12 @@ fail() {
     exit 1
 }
 
-# Polls (at most about ten seconds) until the command succeeds.
+# Polls (at most about thirty seconds: the demo checks its build first) until the command
+# succeeds.
 wait_until() {
     local what=$1
     shift
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         if "$@"; then return 0; fi
         sleep 0.1
     done
