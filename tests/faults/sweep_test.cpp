@@ -31,7 +31,6 @@ using dos::Ordinary;
 using dos::Special;
 using dos::faults::Call;
 
-constexpr KeyCode Enter = Ordinary(13);
 constexpr KeyCode ProbeKey = Special(0x85);  // no command and no dialog takes it
 constexpr int Probes = 8;                    // more than the notices of any run
 constexpr const char* TempPrefix = ".quorvel-copy-";
@@ -66,17 +65,9 @@ void PrintTo(const Scenario& s, std::ostream* os) {
     *os << s.Name;
 }
 
-std::vector<KeyCode> Keys(std::initializer_list<KeyCode> head, std::string_view typed,
-                          std::initializer_list<KeyCode> tail = {}) {
-    std::vector<KeyCode> keys(head);
-    for (char c : typed) keys.push_back(Ordinary(static_cast<uint8_t>(c)));
-    keys.insert(keys.end(), tail);
-    return keys;
-}
-
 // C:\SRC\ holds A.MOD (larger than one read of the copy loop), B.MOD, an empty C.MOD and
 // an empty subdirectory SUB; C:\OUT\ and D:\OUT\ are destinations, with an older A.MOD in
-// them when `old` is set.
+// them (read-only on C:) when `old` is set.
 std::vector<qtest::TreeItem> Tree(bool old) {
     std::vector<qtest::TreeItem> tree = {
         {"c/SRC/A.MOD", 140000}, {"c/SRC/B.MOD", 10}, {"c/SRC/C.MOD", 0},
@@ -89,6 +80,7 @@ std::vector<qtest::TreeItem> Tree(bool old) {
 }
 
 const std::vector<std::string> AllNames = {"A.MOD", "B.MOD", "C.MOD"};
+const std::vector<std::string> AllSources = {"c/SRC/A.MOD", "c/SRC/B.MOD", "c/SRC/C.MOD"};
 
 Unit CopyUnit(const std::string& name, const std::string& to) {
     return {{{to + "/" + name, "c/SRC/" + name}}, {"c/SRC/" + name}};
@@ -99,6 +91,9 @@ Unit MoveUnit(const std::string& name, const std::string& to) {
 Unit DeleteUnit(const std::string& path) {
     return {{{path, ""}}, {}};
 }
+Unit RenameUnit(const std::string& from, const std::string& to) {
+    return {{{to, from}, {from, ""}}, {from}};
+}
 
 std::vector<Unit> Each(Unit (*unit)(const std::string&, const std::string&),
                        const std::string& to) {
@@ -107,108 +102,54 @@ std::vector<Unit> Each(Unit (*unit)(const std::string&, const std::string&),
     return units;
 }
 
-const std::vector<std::string> AllSources = {"c/SRC/A.MOD", "c/SRC/B.MOD", "c/SRC/C.MOD"};
+std::vector<KeyCode> Keys(std::optional<KeyCode> command, std::string_view typed) {
+    std::vector<KeyCode> keys;
+    if (command) keys.push_back(*command);
+    for (char c : typed) keys.push_back(Ordinary(static_cast<uint8_t>(c)));
+    return keys;
+}
+
+// A command on the entry under the bar: its name, whether old targets stand in the way,
+// the keys typed, and what it does to which files.
+Scenario OnEntry(std::string name, bool old, const char* entry, const char* typed, Unit unit,
+                 std::string targetDir, bool across = false) {
+    std::vector<std::string> sources = {"c/SRC/" + std::string(entry)};
+    return {name, Tree(old), entry, false, across, Keys({}, typed), {unit}, sources, targetDir};
+}
+
+// A command on every tagged file: A.MOD, B.MOD and C.MOD.
+Scenario OnTagged(std::string name, bool old, KeyCode command, const char* typed,
+                  std::vector<Unit> units, std::string targetDir, bool across = false) {
+    return {name, Tree(old), "", true, across, Keys(command, typed), units, AllSources, targetDir};
+}
 
 std::vector<Scenario> Scenarios() {
     KeyCode altC = Special(dos::scan::AltC), altM = Special(dos::scan::AltM);
     KeyCode altD = Special(dos::scan::AltD), altP = Special(dos::scan::AltP);
-    std::vector<Scenario> s;
-    s.push_back({"Copy",
-                 Tree(false),
-                 "A.MOD",
-                 false,
-                 false,
-                 Keys({}, "cyd:\\out", {Enter}),
-                 {CopyUnit("A.MOD", "d/OUT")},
-                 {"c/SRC/A.MOD"},
-                 "d/OUT"});
-    s.push_back({"CopyOver",
-                 Tree(true),
-                 "A.MOD",
-                 false,
-                 false,
-                 Keys({}, "cyd:\\out", {Enter, Ordinary('y')}),
-                 {CopyUnit("A.MOD", "d/OUT")},
-                 {"c/SRC/A.MOD"},
-                 "d/OUT"});
-    s.push_back({"Move",
-                 Tree(false),
-                 "A.MOD",
-                 false,
-                 false,
-                 Keys({}, "myc:\\out", {Enter}),
-                 {MoveUnit("A.MOD", "c/OUT")},
-                 {"c/SRC/A.MOD"},
-                 "c/OUT"});
-    s.push_back({"MoveOver",
-                 Tree(true),
-                 "A.MOD",
-                 false,
-                 false,
-                 Keys({}, "myc:\\out", {Enter, Ordinary('y')}),
-                 {MoveUnit("A.MOD", "c/OUT")},
-                 {"c/SRC/A.MOD"},
-                 "c/OUT"});
-    s.push_back({"MoveAcross",
-                 Tree(false),
-                 "A.MOD",
-                 false,
-                 true,
-                 Keys({}, "myd:\\out", {Enter}),
-                 {MoveUnit("A.MOD", "d/OUT")},
-                 {"c/SRC/A.MOD"},
-                 "d/OUT"});
-    s.push_back({"MoveAcrossOver",
-                 Tree(true),
-                 "A.MOD",
-                 false,
-                 true,
-                 Keys({}, "myd:\\out", {Enter, Ordinary('y')}),
-                 {MoveUnit("A.MOD", "d/OUT")},
-                 {"c/SRC/A.MOD"},
-                 "d/OUT"});
-    s.push_back({"Delete",
-                 Tree(false),
-                 "A.MOD",
-                 false,
-                 false,
-                 Keys({}, "dy"),
-                 {DeleteUnit("c/SRC/A.MOD")},
-                 {"c/SRC/A.MOD"},
-                 ""});
-    s.push_back({"DeleteDirectory",
-                 Tree(false),
-                 "SUB",
-                 false,
-                 false,
-                 Keys({}, "dy"),
-                 {DeleteUnit("c/SRC/SUB/")},
-                 {},
-                 ""});
-    s.push_back({"Rename",
-                 Tree(false),
-                 "A.MOD",
-                 false,
-                 false,
-                 Keys({}, "rn.mod", {Enter}),
-                 {{{{"c/SRC/N.MOD", "c/SRC/A.MOD"}, {"c/SRC/A.MOD", ""}}, {"c/SRC/A.MOD"}}},
-                 {"c/SRC/A.MOD"},
-                 ""});
-    s.push_back({"CopyTagged", Tree(true), "", true, false,
-                 Keys({altC}, "yd:\\out", {Enter, Ordinary('y')}), Each(CopyUnit, "d/OUT"),
-                 AllSources, "d/OUT"});
-    s.push_back({"MoveTagged", Tree(true), "", true, false,
-                 Keys({altM}, "yc:\\out", {Enter, Ordinary('y')}), Each(MoveUnit, "c/OUT"),
-                 AllSources, "c/OUT"});
-    s.push_back({"MoveTaggedAcross", Tree(true), "", true, true,
-                 Keys({altM}, "yd:\\out", {Enter, Ordinary('y')}), Each(MoveUnit, "d/OUT"),
-                 AllSources, "d/OUT"});
     std::vector<Unit> deletes;
     for (const std::string& path : AllSources) deletes.push_back(DeleteUnit(path));
-    s.push_back(
-        {"DeleteTagged", Tree(false), "", true, false, Keys({altD}, "y"), deletes, AllSources, ""});
-    s.push_back({"ListFile", Tree(false), "", true, false, Keys({altP}, ""), {}, {}, "", true});
-    return s;
+    Scenario listFile = OnTagged("ListFile", false, altP, "", {}, "");
+    listFile.Sources.clear();
+    listFile.ListFile = true;
+    return {
+        OnEntry("Copy", false, "A.MOD", "cyd:\\out\r", CopyUnit("A.MOD", "d/OUT"), "d/OUT"),
+        OnEntry("CopyOver", true, "A.MOD", "cyd:\\out\ry", CopyUnit("A.MOD", "d/OUT"), "d/OUT"),
+        OnEntry("Move", false, "A.MOD", "myc:\\out\r", MoveUnit("A.MOD", "c/OUT"), "c/OUT"),
+        OnEntry("MoveOver", true, "A.MOD", "myc:\\out\ry", MoveUnit("A.MOD", "c/OUT"), "c/OUT"),
+        OnEntry("MoveAcross", false, "A.MOD", "myd:\\out\r", MoveUnit("A.MOD", "d/OUT"), "d/OUT",
+                true),
+        OnEntry("MoveAcrossOver", true, "A.MOD", "myd:\\out\ry", MoveUnit("A.MOD", "d/OUT"),
+                "d/OUT", true),
+        OnEntry("Delete", false, "A.MOD", "dy", DeleteUnit("c/SRC/A.MOD"), ""),
+        OnEntry("DeleteDirectory", false, "SUB", "dy", DeleteUnit("c/SRC/SUB/"), ""),
+        OnEntry("Rename", false, "A.MOD", "rn.mod\r", RenameUnit("c/SRC/A.MOD", "c/SRC/N.MOD"), ""),
+        OnTagged("CopyTagged", true, altC, "yd:\\out\ry", Each(CopyUnit, "d/OUT"), "d/OUT"),
+        OnTagged("MoveTagged", true, altM, "yc:\\out\ry", Each(MoveUnit, "c/OUT"), "c/OUT"),
+        OnTagged("MoveTaggedAcross", true, altM, "yd:\\out\ry", Each(MoveUnit, "d/OUT"), "d/OUT",
+                 true),
+        OnTagged("DeleteTagged", false, altD, "y", deletes, ""),
+        listFile,
+    };
 }
 
 // The texts of the notices a file operation can hold on row 15.
@@ -476,7 +417,8 @@ class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface
         EXPECT_EQ(qtest::BackAt(BarX - 1, BarY), 3) << "the bar is shown";
         EXPECT_EQ(BarX, ColumnX[1]);
         EXPECT_EQ(BarY, PanelTopRow + 1);
-        // Read again, the panel lists what the disk holds: no listing was left stale.
+        // Read again, the panel lists what the disk holds: no cached listing hides a change,
+        // not even one another program made while the command changed the directory.
         DrawPage(true);
         std::set<std::string> listed, held;
         for (int i = 1; i <= EntryCount; ++i)
