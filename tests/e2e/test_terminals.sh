@@ -63,6 +63,9 @@ press() {
     wait_for "the effect of $1" colours_changed_from "$before"
 }
 
+bar_on_row_9() { colours | sed -n 9p | grep -qF $'\e[46m SONG2.MOD'; }
+dialog_drawn() { row 14 | grep -qF '╚═'; }
+
 enlarge='Please enlarge the terminal to at least 80 columns and 25 r'
 only_the_enlarge_request() { [ "$(screen)" = "$enlarge" ]; }
 
@@ -112,8 +115,10 @@ run_terminal() {  # TERM LOCALE
     press Down
     press Space
     if [ ! -f "$work/ref.main" ]; then
-        wait_for "the tag mark" tag_marks 1
-        wait_for "a clean screen" screen_is_clean
+        # The screen is sent top to bottom: with the bar on row 9 the rows above are done.
+        wait_for "the bar on SONG2.MOD" bar_on_row_9
+        tag_marks 1 || fail "the tag mark is missing"
+        screen_is_clean || fail "garbage on the main screen"
         capture_to "$work/ref.main"
         check_reference
     else
@@ -125,6 +130,7 @@ run_terminal() {  # TERM LOCALE
     keys d
     wait_for "the delete confirmation" screen_has "Are you sure?"
     if [ ! -f "$work/ref.dialog" ]; then
+        wait_for "the dialog's bottom edge" dialog_drawn
         capture_to "$work/ref.dialog"
     else
         wait_for "the dialog as on the reference" same_as "$kind" "$work/ref.dialog"
