@@ -377,6 +377,8 @@ void SendChangedCells(const VideoMemory& cells) {
 
 void ShowCursor(int cursorX, int cursorY, bool visible) {
     if (visible) MoveTo(cursorX - 1, cursorY - 1);
+    // A terminal that cannot hide the cursor gets it out of the way, in the corner.
+    if (!visible && Caps.Civis == nullptr) MoveTo(ScreenColumns - 1, ScreenRows - 1);
     int wanted = visible ? 1 : 0;
     if (wanted != CursorVisibility) {
         Emit(visible ? Caps.Cnorm : Caps.Civis);

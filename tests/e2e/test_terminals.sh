@@ -63,6 +63,13 @@ press() {
     wait_for "the effect of $1" colours_changed_from "$before"
 }
 
+# The shell's cursor is off: hidden, or in the bottom right corner where the terminal cannot
+# hide it.
+cursor_out_of_the_way() {
+    local where
+    where=$(tmux -L "$socket" display -p -t "$session" '#{cursor_flag} #{cursor_x},#{cursor_y}')
+    [[ $where == "0 "* || $where == "1 79,24" ]] || fail "the cursor is at $where (flag, x,y)"
+}
 bar_on_row_9() { colours | sed -n 9p | grep -qF $'\e[46m SONG2.MOD'; }
 dialog_drawn() { row 14 | grep -qF '╚═'; }
 
@@ -125,6 +132,7 @@ run_terminal() {  # TERM LOCALE
         wait_for "the main screen as on the reference" same_as "$kind" "$work/ref.main"
         screen_is_clean || fail "garbage on the main screen"
     fi
+    cursor_out_of_the_way
     before=$(colours)
 
     keys d
