@@ -447,13 +447,15 @@ bool TextWriter::Create(std::string_view dosPath) {
     if (loc.Exists) {
         struct stat st;
         uint8_t attr;
-        // Only an existing regular file that is not read-only may be emptied.
-        if (HostStat(loc.Host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        // Only an existing regular file that is not read-only may be emptied, never a link:
+        // written through, it would empty whatever file it points at.
+        if (HostLstat(loc.Host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
             !HostAttributes(loc.Host, &attr, nullptr) || (attr & AttrReadOnly))
             return false;
     }
     int fd = HostOpen(loc.Host.c_str(),
-                      O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                      0666);
     if (fd < 0) return false;
     struct stat opened;
     if (HostFstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !(file_ = fdopen(fd, "wb"))) {
