@@ -146,3 +146,18 @@ expect_screen() {
 
 # The terminal's cursor is hidden.
 cursor_hidden() { [ "$(tmux -L "$socket" display -p -t "$session" '#{cursor_flag}')" = 0 ]; }
+
+# type_unseen KEY...: types keys that change nothing on the screen and waits until the shell
+# has read them: its process has read more than before, and nothing waits in its terminal
+# (the script must name tty_queue in e2e_begin). A next key then cannot arrive while their
+# command still runs, which would throw it away.
+type_unseen() {
+    local pid tty before
+    pid=$(pgrep -P "$(tmux -L "$socket" display -p -t "$session" '#{pane_pid}')" -x quorvel)
+    tty=$(tmux -L "$socket" display -p -t "$session" '#{pane_tty}')
+    before=$(bytes_read "$pid")
+    keys "$@"
+    wait_for "the shell to read $*" keys_taken "$pid" "$tty" "$before"
+}
+bytes_read() { awk '/^rchar:/ {print $2}' "/proc/$1/io"; }
+keys_taken() { [ "$(bytes_read "$1")" -gt "$3" ] && [ "$("$build/tty_queue" "$2")" = 0 ]; }

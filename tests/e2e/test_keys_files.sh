@@ -10,7 +10,7 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-e2e_begin "$@" screen_cells quorvel-play
+e2e_begin "$@" screen_cells quorvel-play tty_queue
 source "$(dirname "${BASH_SOURCE[0]}")/expect/keys.sh"
 
 copy_shell "$work/bin"
@@ -54,6 +54,19 @@ start_shell QUORVEL_DRIVE_D="$work/d" QUORVEL_DRIVE_E="$work/e" \
 listing EMPTY KEEP A.TXT B.TXT BIG.BIN C.TXT D.TXT HUGE.BIN
 CURSOR=1
 expect_screen "the start-up screen" "$(main_screen)"
+
+# C, M and R act on files only, D on files and empty subdirectories: on EMPTY and on KEEP,
+# which holds a file, they do nothing.
+for key in c m r; do
+    type_unseen $key
+    expect_screen "nothing changed by $key on EMPTY" "$(main_screen)"
+done
+CURSOR=2
+press Down "the bar on KEEP"
+type_unseen d
+expect_screen "nothing changed by d on KEEP" "$(main_screen)"
+CURSOR=1
+press Up "the bar back on EMPTY"
 
 # M of HUGE.BIN, the last entry, into D:\KEEP: no room is needed on the same drive. The
 # panel is read again, its frames drawn anew, and the bar goes one slot back onto the new

@@ -5,12 +5,13 @@
 # Enter on the parent entry, and Alt-X. After every key the whole screen (glyphs,
 # foreground and background of all 2000 cells) is compared with the screen drawn from the
 # shell's layout rules by expect/keys.sh: page, bar slot and tag marks as the key's rules
-# give them, written below as numbers.
+# give them, written below as numbers. The keys whose condition fails (a file, a tag, an
+# entry before or after the bar), and keys with no command, leave every cell as it was.
 # Usage: test_keys_panel.sh BUILD_DIR
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-e2e_begin "$@" screen_cells quorvel-play
+e2e_begin "$@" screen_cells quorvel-play tty_queue
 source "$(dirname "${BASH_SOURCE[0]}")/expect/keys.sh"
 
 copy_shell "$work/bin"
@@ -45,6 +46,14 @@ step() {
     keys "$1"
     expect_screen "$1 (page from $2, bar on $3)" "$(main_screen)"
 }
+# unchanged KEY...: each key in turn, read by the shell, leaves the screen as it was.
+unchanged() {
+    local key
+    for key in "$@"; do
+        type_unseen "$key"
+        expect_screen "nothing changed by $key" "$(main_screen)"
+    done
+}
 
 start_shell QUORVEL_DRIVE_D="$work/d" QUORVEL_DRIVE_E="$work/e"
 root_listing
@@ -54,6 +63,10 @@ expect_screen "the start-up screen" "$(main_screen)"
 mods_listing
 keys Enter
 expect_screen "D:\\MODS after Enter" "$(main_screen)"
+# On the parent entry, with no file tagged, the keys that need a file, a tag or an entry
+# before the bar do nothing; nor do keys the shell has no command for.
+unchanged P C M R D Up Left Home PageUp M-p C-p M-c M-m M-d z F10 IC DC M-a Tab
+[ -z "$(find "$work/bin" -name '*.lst')" ] || fail "Alt-P wrote a list file with no file tagged"
 
 # Right moves a column while 14 entries follow, and from column 3 the page by a column
 # only while more than 25 follow, else one entry on; with fewer than 14 following it is
@@ -107,6 +120,8 @@ step PageDown 1 28
 step PageDown 1 42
 step Down 2 43
 step PageDown 14 55
+# On the last entry, a file: the keys that need an entry after the bar, and Enter.
+unchanged Down Right End PageDown Enter
 step Home 1 1
 step End 14 55
 step Up 14 54

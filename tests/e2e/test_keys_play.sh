@@ -51,7 +51,7 @@ keys Down
 expect_screen "the bar on A.MOD" "$(main_screen)"
 touch "$work/hold"
 keys p
-wait_for "xmp's run for p" grep -qx PLAYED "$work/log"
+wait_for "xmp's run for p" grep -qsx PLAYED "$work/log"
 keys Down
 keys Down
 rm "$work/hold"

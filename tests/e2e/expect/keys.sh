@@ -91,36 +91,36 @@ tag_all() {
     return 0
 }
 
-# The 24 characters of entry i's slot: the tag mark, the name, the arrow of the parent entry
-# or a subdirectory, the size of a file.
+# slot_text I: SLOT gets the 24 characters of entry I's slot: the tag mark, the name, the
+# arrow of the parent entry or a subdirectory, the size of a file.
 slot_text() {
     local i=$1 mark=' ' arrow=' '
     [ "${E_TAG[i]}" = 1 ] && mark='►'
     case ${E_KIND[i]} in P) arrow='↑' ;; D) arrow='↓' ;; esac
-    printf '%s%-12s %s %-8s' "$mark" "${E_NAME[i]}" "$arrow" "${E_SIZE[i]}"
+    printf -v SLOT '%s%-12s %s %-8s' "$mark" "${E_NAME[i]}" "$arrow" "${E_SIZE[i]}"
 }
 
-# The column of the slot text in panel column c (1-3): one left of ColumnX 4, 30, 56.
-slot_column() { echo $((3 + 26 * ($1 - 1))); }
-
 # The three light-blue column frames and the page from TOP, every slot in white on black;
-# then the bar, white on cyan, on CURSOR's slot.
+# then the bar, white on cyan, on CURSOR's slot. Slot k of the page (0-41) stands in panel
+# column k / 14, whose slot text begins one column left of its ColumnX (4, 30, 56), on row
+# 7 + k % 14.
 paint_panel() {
     local c k i
-    for c in 1 2 3; do echo "box $((2 + 26 * (c - 1))) 6 $((27 + 26 * (c - 1))) 21 9 0"; done
-    for ((k = 0; k < 42; k++)); do
-        i=$((TOP + k))
-        ((i <= E_COUNT)) || break
-        echo "text $(slot_column $((k / 14 + 1))) $((7 + k % 14)) 15 0 \"$(slot_text $i)\""
+    for c in 0 1 2; do echo "box $((2 + 26 * c)) 6 $((27 + 26 * c)) 21 9 0"; done
+    for ((k = 0; k < 42 && TOP + k <= E_COUNT; k++)); do
+        slot_text $((TOP + k))
+        echo "text $((3 + 26 * (k / 14))) $((7 + k % 14)) 15 0 \"$SLOT\""
     done
     if ((CURSOR > 0)); then
         k=$((CURSOR - TOP))
-        c=$(slot_column $((k / 14 + 1)))
+        c=$((3 + 26 * (k / 14)))
         echo "paint $c $((7 + k % 14)) $((c + 23)) $((7 + k % 14)) 15 3"
     fi
 }
 
 # ---- the main screen ----
+
+printf -v BLANKS77 '%77s' ''  # rows 4 and 24 are cleared from column 3 to column 79
 
 # The frame, the title strip, the path line and the configuration display. Row 23 keeps the
 # blank after ')' of its first drawing: the redraw after F1 to F9 writes no blank there.
@@ -139,9 +139,9 @@ paint_frame() {
     echo "text 3 2 0 3 \" H = Help, Alt-X = Quit \""
     echo "text 54 2 0 3 \" F-Keys to choose config \""
     echo "text 27 23 7 4 \" Current Configuration (#$CONFIG) \""
-    echo "text 3 24 14 0 \"$(printf '%77s' '')\""
+    echo "text 3 24 14 0 \"$BLANKS77\""
     echo "text 3 24 14 0 \"${CFG_SHOW[CONFIG]}\""
-    echo "text 3 4 12 0 \"$(printf '%77s' '')\""
+    echo "text 3 4 12 0 \"$BLANKS77\""
     echo "text 3 4 12 0 \"$PATH_LINE\""
 }
 
