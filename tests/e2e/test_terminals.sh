@@ -68,7 +68,8 @@ press() {
 cursor_out_of_the_way() {
     local where
     where=$(tmux -L "$socket" display -p -t "$session" '#{cursor_flag} #{cursor_x},#{cursor_y}')
-    [[ $where == "0 "* || $where == "1 79,24" ]] || fail "the cursor is at $where (flag, x,y)"
+    echo "cursor shown, column, row (0-based): $where" >"$work/why"
+    [[ $where == "0 "* || $where == "1 79,24" ]]
 }
 bar_on_row_9() { colours | sed -n 9p | grep -qF $'\e[46m SONG2.MOD'; }
 dialog_drawn() { row 14 | grep -qF '╚═'; }
@@ -132,7 +133,7 @@ run_terminal() {  # TERM LOCALE
         wait_for "the main screen as on the reference" same_as "$kind" "$work/ref.main"
         screen_is_clean || fail "garbage on the main screen"
     fi
-    cursor_out_of_the_way
+    wait_for "the cursor out of the way" cursor_out_of_the_way
     before=$(colours)
 
     keys d
