@@ -64,8 +64,9 @@ mods_listing
 keys Enter
 expect_screen "D:\\MODS after Enter" "$(main_screen)"
 # On the parent entry, with no file tagged, the keys that need a file, a tag or an entry
-# before the bar do nothing; nor do keys the shell has no command for.
-unchanged P C M R D Up Left Home PageUp M-p C-p M-c M-m M-d z F10 IC DC M-a Tab
+# before the bar do nothing; nor do keys the shell has no command for (Ctrl-C and Ctrl-Z
+# included: they stop nothing).
+unchanged P C M R D Up Left Home PageUp M-p C-p M-c M-m M-d z F10 IC DC M-a Tab C-c C-z
 [ -z "$(find "$work/bin" -name '*.lst')" ] || fail "Alt-P wrote a list file with no file tagged"
 
 # Right moves a column while 14 entries follow, and from column 3 the page by a column
