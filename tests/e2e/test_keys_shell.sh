@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end, cell for cell: the shell's own keys in the built shell in tmux (80 x 25,
 # UTF-8, xterm-256color), on three drives: H in either case (the help window, and the key that
-# closes it does nothing else), F1 to F9 over nine configurations, L (the drive box, each
+# closes it does nothing else), F1 to F9 over nine configurations and over three, L (the drive box, each
 # drive coming back to the directory last used there, a refused key), F (the mask box, the
 # refused characters, a mask that hides a tagged file and drops its tag) and Alt-X. After
 # every key the whole screen is compared with the screen drawn from the shell's layout
@@ -10,7 +10,7 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-e2e_begin "$@" screen_cells quorvel-play
+e2e_begin "$@" screen_cells quorvel-play tty_queue
 source "$(dirname "${BASH_SOURCE[0]}")/expect/keys.sh"
 
 copy_shell "$work/bin"
@@ -175,4 +175,21 @@ keys M-x
 expect_exit 0
 wait_for "the line after" screen_has "after-the-shell"
 row_is 1 "before-the-shell" || fail "the terminal was not given back as it was"
+
+# With three configurations, F3 chooses the third; F4 to F9 change nothing.
+copy_shell "$work/three"
+printf 'C:\\ONE.EXE 1\r\nC:\\TWO.EXE 2\r\nC:\\THREE.EXE 3\r\n' >"$work/three/QUORVEL.CFG"
+CFG_SHOW=("" " C:\\ONE.EXE 1" " C:\\TWO.EXE 2" " C:\\THREE.EXE 3")
+d_root
+CONFIG=1
+run_in_terminal QUORVEL_DRIVE_D="$work/d" "$work/three/quorvel" 'D:\'
+expect_screen "the start-up screen with three configurations" "$(main_screen)"
+CONFIG=3
+press F3 "configuration 3 of 3"
+for key in F4 F5 F6 F7 F8 F9; do
+    type_unseen $key
+    expect_screen "configuration 3 after $key" "$(main_screen)"
+done
+keys M-x
+expect_exit 0
 echo "PASS: H, F1 to F9, L, F and Alt-X, cell for cell"
