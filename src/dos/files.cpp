@@ -447,9 +447,10 @@ bool TextWriter::Create(std::string_view dosPath) {
     if (loc.Exists) {
         struct stat st;
         uint8_t attr;
-        // Only an existing regular file that is not read-only may be emptied, never a link:
-        // written through, it would empty whatever file it points at.
-        if (HostLstat(loc.Host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        // Only an existing regular file that is not read-only may be emptied, and never
+        // through a link (symbolic, or a second name of a file): that would empty whatever
+        // file the link stands for.
+        if (HostLstat(loc.Host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
             !HostAttributes(loc.Host, &attr, nullptr) || (attr & AttrReadOnly))
             return false;
     }

@@ -1,6 +1,6 @@
 // The list file that Alt-P writes beside the program: a link standing under its name (left
-// by another user of a shared directory, or by accident) is never written through, so the
-// file it points at stays as it was.
+// by another user of a shared directory, or by accident), symbolic or a second name of a
+// file, is never written through, so the file it stands for stays as it was.
 #include <unistd.h>
 
 #include <string>
@@ -23,10 +23,19 @@ TEST_F(ListFileLink, ALinkUnderTheListFileNameIsNotWrittenThrough) {
     ASSERT_TRUE(dos::FullDosPath(ListPath, &full));
     ASSERT_EQ(dos::ResolveHostPath(full, &listHost), 0);
     std::string victim = ReadHostFile("c/SRC/B.MOD");
-    for (const std::string& target : {Host("c/SRC/B.MOD"), Host("c/SRC/NEW.MOD")}) {
-        SCOPED_TRACE(target);
+    struct Case {
+        const char* what;
+        std::string target;
+        bool hard;
+    } cases[] = {{"a link to a file", Host("c/SRC/B.MOD"), false},
+                 {"a link to nothing", Host("c/SRC/NEW.MOD"), false},
+                 {"a second name of a file", Host("c/SRC/B.MOD"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         unlink(listHost.c_str());
-        ASSERT_EQ(symlink(target.c_str(), listHost.c_str()), 0);
+        ASSERT_EQ(c.hard ? link(c.target.c_str(), listHost.c_str())
+                         : symlink(c.target.c_str(), listHost.c_str()),
+                  0);
         Press({dos::Special(dos::scan::AltT), dos::Special(dos::scan::AltP)});
         dos::ClearKeys();  // a notice may have taken a key, or none
         EXPECT_EQ(ReadHostFile("c/SRC/B.MOD"), victim);
