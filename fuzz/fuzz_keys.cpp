@@ -5,6 +5,8 @@
 // destination directory holding a file of a name from C:\MUSIC and a case twin of another.
 // D: reports little free space, so copies of the larger files there are refused for room.
 // The player is /bin/true (F1) or a program that does not exist (F2): no real player runs.
+// An input may begin with a byte that has one host call of the file services fail (see
+// ArmFault), so the failure paths of the file operations are walked as well.
 //
 // After every turn of the key loop: the bar, CursorIndex and PageTop agree with the page,
 // TagCount counts the tagged entries, no screen save buffer is left in use, a command that
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +34,7 @@
 
 #include "disk_snapshot.h"
 #include "dos/console.h"
+#include "dos/faults.h"
 #include "dos/keyboard.h"
 #include "dos/paths.h"
 #include "fileops/fileops.h"
@@ -127,6 +131,7 @@ const TreeEntry Tree[] = {
 constexpr int PageFiles = 40;
 const char* const Config = "/bin/true -q\r\nC:\\NOPLAYER.EXE\r\n";
 const char* const FreeOnD = "100";
+constexpr size_t PathLineWidth = 77;  // row 4, columns 3..79
 
 std::string ProgramPath;
 char StartArgument[] = "C:\\MUSIC";
@@ -460,6 +465,9 @@ qfuzz::DiskSnapshot CheckTurn() {
     fault = qtest::TagCountFault();
     qfuzz::Check(fault.empty(), "TagCount counts the tagged entries", context + ": " + fault);
     qfuzz::Check(CurrentDir.EndsWith('\\'), "CurrentDir ends in a backslash", context);
+    std::string pathLine = (CurrentDir + FileMask).Str().substr(0, PathLineWidth);
+    qfuzz::Check(qtest::Trimmed(qtest::RowSpan(4, 3, 2 + PathLineWidth)) == pathLine,
+                 "the path line shows CurrentDir and FileMask", context);
     qfuzz::Check(!DialogBuffer.InUse && !FieldBuffer.InUse && !NoticeBuffer.InUse,
                  "no screen save buffer outlives its command", context);
     if (PutsScreenBack(Upper(keys.front())))
@@ -485,12 +493,51 @@ qfuzz::DiskSnapshot CheckTurn() {
     return after;
 }
 
+// The console as the shell found it at start-up.
+std::vector<dos::Cell> ConsoleBefore;
+
 void CheckExit(const qfuzz::DiskSnapshot& disk) {
     ExitShell();
+    qfuzz::Check(qtest::SameScreen(ConsoleBefore, qtest::Snapshot()),
+                 "the exit puts back the console as it was found", Context(TurnKeys()));
     qfuzz::Check(access(qfuzz::Host(ListFile).c_str(), F_OK) != 0,
                  "the list file is gone after the exit", Context(TurnKeys()));
     qfuzz::Check(!qfuzz::DiskTouched() || Disk(disk) == disk,
                  "the exit changes no file but the list file");
+}
+
+// An input whose first byte is 0xF0 or above has the file services fail once during the run,
+// as a full disk, a refused permission or an input-output error would; that byte (and the
+// count after it, for the faults that take one) are no keys:
+//   0xF0 + kind (0..11), n: the nth host call of that kind (1..16) fails;
+//   0xFC, n: copies run out of space after n (0..31) bytes;
+//   0xFD: the next rename of a finished copy fails;  0xFE: moves copy and remove the source;
+//   0xFF: renames cannot refuse to replace.
+// Returns the bytes taken.
+size_t ArmFault(const uint8_t* data, size_t size) {
+    namespace faults = dos::faults;
+    faults::Reset();  // start-up's calls are not counted
+    if (size == 0 || data[0] < 0xF0) return 0;
+    const uint8_t code = data[0];
+    const int count = size > 1 ? data[1] : 0;
+    if (code < 0xFC) {
+        auto kind = static_cast<faults::Call>(code - 0xF0);
+        int error = kind == faults::Call::Write || kind == faults::Call::Sync ? ENOSPC
+                    : kind == faults::Call::Read || kind == faults::Call::Stat ||
+                            kind == faults::Call::Close || kind == faults::Call::Link
+                        ? EIO
+                        : EACCES;
+        faults::FailCall(kind, 1 + count % 16, error);
+        return std::min<size_t>(size, 2);
+    }
+    if (code == 0xFC) {
+        faults::FailWriteAfterBytes(count % 32);
+        return std::min<size_t>(size, 2);
+    }
+    if (code == 0xFD) faults::FailRenameOnce();
+    if (code == 0xFE) faults::MoveAcrossFileSystems();
+    if (code == 0xFF) faults::RenameWithoutNoReplace();
+    return 1;
 }
 
 void PushKeys(const uint8_t* data, size_t size) {
@@ -519,16 +566,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dos::ClearKeys();
     qfuzz::ResetDrives(ProgramPath.c_str());
     Turn = TurnStart();
+    ConsoleBefore = qtest::Snapshot();
     qfuzz::Check(StartUp(2, StartArgs), "the shell starts in C:\\MUSIC");
     std::string list;
     qfuzz::Check(dos::ResolveHostPath(ListPath.View(), &list) == 0, "the list file has a host path",
                  ListPath.Str());
     ListFile = Relative(list);
 
-    PushKeys(data, size);
+    size_t faultBytes = ArmFault(data, size);
+    size_t keyCount = size - faultBytes;
+    PushKeys(data + faultBytes, keyCount);
     dos::SetScriptedKeyHook(BeforeKey);
     qfuzz::DiskSnapshot disk = Pristine;
-    while (!QuitRequested && KeysRead() < size) {
+    while (!QuitRequested && KeysRead() < keyCount) {
         Turn = StartOfTurn(std::move(disk));
         HandleKey();
         disk = CheckTurn();
@@ -536,6 +586,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (QuitRequested) CheckExit(disk);
     Turn = TurnStart();
     dos::ClearKeys();
+    dos::faults::Reset();
     qfuzz::ResetDrives();  // the runtime's directory reads go, as every allocation of the run
 
     unlink(qfuzz::Host(ListFile).c_str());
