@@ -4,8 +4,9 @@
 # that closes it does nothing else, also over an empty panel), F1 to F9 over nine
 # configurations and over three, L (the drive box, each drive coming back to the directory
 # last used there, a refused key, an empty drive), F (the mask box, the refused characters,
-# a mask that hides a tagged file and drops its tag) and Alt-X. After every key the whole
-# screen is compared with the screen drawn from the shell's layout rules by expect/keys.sh.
+# a mask that hides a tagged file and drops its tag) and Alt-X, and the main screen and the
+# help window on a terminal of eight colours. After every key the whole screen is compared
+# with the screen drawn from the shell's layout rules by expect/keys.sh.
 # Usage: test_keys_shell.sh BUILD_DIR
 set -euo pipefail
 
@@ -190,6 +191,15 @@ for key in F4 F5 F6 F7 F8 F9; do
     type_unseen $key
     expect_screen "configuration 3 after $key" "$(main_screen)"
 done
+keys M-x
+expect_exit 0
+
+# A terminal of eight colours shows the bright ones in bold: the same cells.
+CONFIG=1
+run_in_terminal QUORVEL_DRIVE_D="$work/d" TERM=xterm "$work/three/quorvel" 'D:\'
+expect_screen "the start-up screen on eight colours" "$(main_screen)"
+press h "the help window on eight colours" "$(paint_help)"
+press Escape "the main screen on eight colours"
 keys M-x
 expect_exit 0
 echo "PASS: H, F1 to F9, L, F and Alt-X, cell for cell"
