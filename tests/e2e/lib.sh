@@ -154,6 +154,7 @@ cursor_hidden() { [ "$(tmux -L "$socket" display -p -t "$session" '#{cursor_flag
 type_unseen() {
     local pid tty before
     pid=$(pgrep -P "$(tmux -L "$socket" display -p -t "$session" '#{pane_pid}')" -x quorvel)
+    [ -r "/proc/$pid/io" ] || fail "the shell's process ($pid) cannot be looked at in /proc"
     tty=$(tmux -L "$socket" display -p -t "$session" '#{pane_tty}')
     before=$(bytes_read "$pid")
     keys "$@"
