@@ -6,18 +6,26 @@
 // directory takes only an empty one and never a root. The host would happily replace files
 // (and root may write anything), so these rules are checked here from the attribute byte,
 // renames use the host's no-replace rename, and a copy is written under a temporary name and
-// renamed into place only once every byte is on the disk.
+// renamed into place only once every byte is written. A copy that replaces an old file, or
+// whose source a move removes next, is on the disk (fsync) before the rename, so a crash
+// cannot leave neither; a plain copy beside its source protects nothing by waiting for the
+// disk, and does not.
+//
+// Every change of a directory made here is taken into the runtime's cached read of it
+// (ListingUpdate), so a run of copies into one directory does not read it again per file.
 //
 // DOS text files end lines with CR LF, though readers take CR or LF alone as well, and a
 // Ctrl-Z (1Ah) marks the end of the text: what follows it is not read.
 #include "dos/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "dos/faults.h"
@@ -43,11 +51,21 @@ int HostLstat(const char* path, struct stat* st) {
 int HostFstat(int fd, struct stat* st) {
     return faults::Inject(Call::Stat) ? -1 : fstat(fd, st);
 }
+// The calls that may change a directory check the cached reads under update just before
+// they are made (RecheckListingUpdates), after the seam: a test's action there is a change
+// of another program.
 int HostOpen(const char* path, int flags, mode_t mode = 0) {
-    return faults::Inject(Call::Open) ? -1 : open(path, flags, mode);
+    if (faults::Inject(Call::Open)) return -1;
+    if (flags & O_CREAT) RecheckListingUpdates();
+    return open(path, flags, mode);
 }
 int HostCreateTemporary(char* pattern) {
     return faults::Inject(Call::Create) ? -1 : mkostemp(pattern, O_CLOEXEC);
+}
+// A new file without a name in dir, which is gone with its descriptor unless it is linked.
+int HostCreateUnnamed(const std::string& dir) {
+    return faults::Inject(Call::Create) ? -1
+                                        : open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 }
 ssize_t HostRead(int fd, void* bytes, size_t count) {
     return faults::Inject(Call::Read) ? -1 : read(fd, bytes, count);
@@ -75,6 +93,7 @@ int HostFutimens(int fd, const struct timespec times[2]) {
 }
 int HostRename(const char* from, const char* to, unsigned flags) {
     if (faults::Inject(Call::Rename)) return -1;
+    RecheckListingUpdates();
     if (!flags) return rename(from, to);
     if (faults::NoReplaceRenameFails()) {
         errno = EINVAL;
@@ -83,17 +102,39 @@ int HostRename(const char* from, const char* to, unsigned flags) {
     return renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
 }
 int HostLink(const char* from, const char* to) {
-    return faults::Inject(Call::Link) ? -1 : link(from, to);
+    if (faults::Inject(Call::Link)) return -1;
+    RecheckListingUpdates();
+    return link(from, to);
+}
+// Gives a file made by HostCreateUnnamed the name `to`; fails when the name is taken.
+int HostLinkUnnamed(int fd, const char* to) {
+    if (faults::Inject(Call::Link)) return -1;
+    RecheckListingUpdates();
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return linkat(AT_FDCWD, self, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
 }
 int HostUnlink(const char* path) {
-    return faults::Inject(Call::Unlink) ? -1 : unlink(path);
+    if (faults::Inject(Call::Unlink)) return -1;
+    RecheckListingUpdates();
+    return unlink(path);
 }
 int HostRmdir(const char* path) {
-    return faults::Inject(Call::RemoveDir) ? -1 : rmdir(path);
+    if (faults::Inject(Call::RemoveDir)) return -1;
+    RecheckListingUpdates();
+    return rmdir(path);
+}
+// copy_file_range reads and writes in one call: the seam sees it as both.
+ssize_t HostCopyRange(int in, int out, size_t count) {
+    if (faults::Inject(Call::Read) || faults::Inject(Call::Write)) return -1;
+    return copy_file_range(in, nullptr, out, nullptr, count, 0);
 }
 
 constexpr int CtrlZ = 0x1A;
-constexpr size_t CopyBufferBytes = 128 * 1024;
+constexpr size_t CopyBufferBytes = 1024 * 1024;
+// Bytes one copy_file_range call is asked for: the kernel copies them without a trip
+// through user memory.
+constexpr size_t CopyRangeBytes = 64 * 1024 * 1024;
 
 // A DOS path made full and resolved to its host entry.
 struct Located {
@@ -191,15 +232,36 @@ bool WriteAll(int fd, const char* bytes, size_t count, uint64_t* written) {
     return true;
 }
 
-bool CopyBytes(int in, int out) {
+bool CopyBytesThroughBuffer(int in, int out, uint64_t written) {
     std::vector<char> buffer(CopyBufferBytes);
-    uint64_t written = 0;
     for (;;) {
         ssize_t n = HostRead(in, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
         if (!WriteAll(out, buffer.data(), static_cast<size_t>(n), &written)) return false;
+    }
+}
+
+// Copies in the kernel where the host can; where it cannot (another kind of file system,
+// or a file that tells no size, which copy_file_range reads as empty) through a buffer
+// from the position reached.
+bool CopyBytes(int in, int out) {
+    uint64_t written = 0;
+    for (;;) {
+        uint64_t allowed = faults::AllowedWrite(written, CopyRangeBytes);
+        if (allowed == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        ssize_t n = HostCopyRange(in, out, allowed);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                      errno == EBADF))
+            return CopyBytesThroughBuffer(in, out, written);
+        if (n < 0) return false;
+        if (n == 0) return written > 0 || CopyBytesThroughBuffer(in, out, written);
+        written += static_cast<uint64_t>(n);
     }
 }
 
@@ -217,33 +279,94 @@ enum class Existing {
     Replace,  // the finished copy takes its place in one rename
 };
 
+// Whether a copy must be on the disk before it is renamed into place: the old file it
+// replaces, or the source a move removes next, is then gone for good.
+enum class Flush {
+    No,
+    ToDisk,
+};
+
 // Copies a regular file's bytes, permissions and times to the host entry `to`, which gets
-// them only once the copy is complete and on the disk; on any failure nothing of the copy
-// remains and an old `to` stays as it was.
-bool CopyHostFile(const std::string& from, const std::string& to, Existing existing) {
+// them only once the copy is complete (and, when it replaces a file or is asked to, on the
+// disk); on any failure nothing of the copy remains and an old `to` stays as it was.
+//
+// A plain copy is made as a file without a name, which no crash can leave behind, and linked
+// into place once complete; the link also fails when the name is taken. The others, and
+// hosts without such files, write a temporary name and rename it.
+bool CopyHostFile(const std::string& from, const std::string& to, Existing existing, Flush flush) {
     int in = OpenRegularForReading(from);
     if (in < 0) return false;
     struct stat source;
     std::string dir = HostDirOf(to);
+    bool durable = existing == Existing::Replace || flush == Flush::ToDisk;
+    bool unnamed = !durable;
     std::string temporary = JoinHost(dir, ".quorvel-copy-XXXXXX");
-    int out = HostFstat(in, &source) == 0 ? HostCreateTemporary(temporary.data()) : -1;
+    int out = -1;
+    if (HostFstat(in, &source) == 0) {
+        if (unnamed) out = HostCreateUnnamed(dir);
+        if (out < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) unnamed = false;
+        if (!unnamed) out = HostCreateTemporary(temporary.data());
+    }
     if (out < 0) {
         HostClose(in);
         return false;
     }
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     bool ok = CopyBytes(in, out) && HostFchmod(out, source.st_mode & 0777) == 0 &&
-              HostFutimens(out, times) == 0 && HostSync(out) == 0;
-    ok = HostClose(out) == 0 && ok;
+              HostFutimens(out, times) == 0 && (!durable || HostSync(out) == 0);
     HostClose(in);
-    ok = ok && !faults::TakeRenameFailure() &&
-         (existing == Existing::Replace ? HostRename(temporary.c_str(), to.c_str(), 0) == 0
-                                        : RenameNoReplace(temporary, to));
-    if (!ok) {
-        HostUnlink(temporary.c_str());
-        return false;
+    ListingUpdate update(dir);
+    if (unnamed) {
+        bool linked = ok && !faults::TakeRenameFailure() && HostLinkUnnamed(out, to.c_str()) == 0;
+        ok = HostClose(out) == 0 && linked;
+        if (!ok) {
+            if (linked) HostUnlink(to.c_str());  // in place, yet not all written
+            return false;
+        }
+    } else {
+        ok = HostClose(out) == 0 && ok;
+        ok = ok && !faults::TakeRenameFailure() &&
+             (existing == Existing::Replace ? HostRename(temporary.c_str(), to.c_str(), 0) == 0
+                                            : RenameNoReplace(temporary, to));
+        if (!ok) {
+            HostUnlink(temporary.c_str());
+            return false;
+        }
     }
-    SyncDirectory(dir);
+    if (existing == Existing::Replace) {
+        update.SameNames();
+    } else {
+        update.Added(HostBaseOf(to), DT_REG);
+    }
+    if (durable) SyncDirectory(dir);
+    return true;
+}
+
+// Renames a host entry and takes the change into the cached reads of the directories it
+// leaves and enters. replace: the new name is taken, by a file the entry replaces.
+bool RenameHostEntry(const std::string& from, const std::string& to, bool replace) {
+    std::string fromDir = HostDirOf(from), toDir = HostDirOf(to);
+    ListingUpdate leaving(fromDir);
+    std::optional<ListingUpdate> entering;
+    if (toDir != fromDir) entering.emplace(toDir);
+    ListingUpdate& arriving = entering ? *entering : leaving;
+    bool renamed =
+        replace ? HostRename(from.c_str(), to.c_str(), 0) == 0 : RenameNoReplace(from, to);
+    if (!renamed) return false;
+    leaving.Removed(HostBaseOf(from));
+    if (replace) {
+        arriving.SameNames();
+    } else {
+        arriving.Added(HostBaseOf(to), DT_UNKNOWN);
+    }
+    return true;
+}
+
+// Unlinks a host entry and takes that into the cached read of its directory.
+bool UnlinkHostEntry(const std::string& host) {
+    ListingUpdate update(HostDirOf(host));
+    if (HostUnlink(host.c_str()) != 0) return false;
+    update.Removed(HostBaseOf(host));
     return true;
 }
 
@@ -285,7 +408,7 @@ bool IsReplaceable(const std::string& host) {
 // Removes a moved file's source once its copy is complete and on the disk. A source that
 // another program removed meanwhile is gone as the move wants it.
 bool RemoveMovedSource(const std::string& host) {
-    if (HostUnlink(host.c_str()) != 0 && errno != ENOENT) return false;
+    if (!UnlinkHostEntry(host) && errno != ENOENT) return false;
     SyncDirectory(HostDirOf(host));
     return true;
 }
@@ -302,15 +425,12 @@ bool MoveHostFile(std::string_view source, std::string_view target, Existing exi
     if (!to.Exists) existing = Existing::Refuse;
     std::string targetHost = to.Exists ? to.Host : TargetHostName(from, to);
     if (OnOneFileSystem(from.Host, targetHost)) {
-        bool renamed = existing == Existing::Replace
-                           ? HostRename(from.Host.c_str(), targetHost.c_str(), 0) == 0
-                           : RenameNoReplace(from.Host, targetHost);
-        if (renamed) return true;
+        if (RenameHostEntry(from.Host, targetHost, existing == Existing::Replace)) return true;
         if (errno != EXDEV) return false;  // one device, yet two mounts: copy as below
     }
-    if (!CopyHostFile(from.Host, targetHost, existing)) return false;
+    if (!CopyHostFile(from.Host, targetHost, existing, Flush::ToDisk)) return false;
     if (RemoveMovedSource(from.Host)) return true;
-    if (existing == Existing::Refuse) HostUnlink(targetHost.c_str());
+    if (existing == Existing::Refuse) UnlinkHostEntry(targetHost);
     return false;
 }
 
@@ -349,27 +469,30 @@ bool EraseFile(std::string_view dosPath) {
     if (!LocateExisting(dosPath, &loc) || loc.WantsDir || !HostAttributes(loc.Host, &attr, nullptr))
         return false;
     if (attr & (AttrDirectory | AttrReadOnly)) return false;
-    return HostUnlink(loc.Host.c_str()) == 0;
+    return UnlinkHostEntry(loc.Host);
 }
 
 bool RenameEntry(std::string_view oldPath, std::string_view newPath) {
     Located from, to;
     if (!LocateExisting(oldPath, &from) || IsRoot(from)) return false;
     if (!Locate(newPath, &to) || to.Exists) return false;
-    return RenameNoReplace(from.Host, to.Host);
+    return RenameHostEntry(from.Host, to.Host, false);
 }
 
 bool RemoveDir(std::string_view dosPath) {
     Located loc;
     if (!LocateExisting(dosPath, &loc) || IsRoot(loc)) return false;
-    return HostRmdir(loc.Host.c_str()) == 0;
+    ListingUpdate update(HostDirOf(loc.Host));
+    if (HostRmdir(loc.Host.c_str()) != 0) return false;
+    update.Removed(HostBaseOf(loc.Host));
+    return true;
 }
 
 bool CopyFile(std::string_view source, std::string_view target) {
     Located from, to;
     if (!LocateExisting(source, &from) || from.WantsDir) return false;
     if (!Locate(target, &to) || to.Exists || to.WantsDir) return false;
-    return CopyHostFile(from.Host, TargetHostName(from, to), Existing::Refuse);
+    return CopyHostFile(from.Host, TargetHostName(from, to), Existing::Refuse, Flush::No);
 }
 
 bool MoveFile(std::string_view source, std::string_view target) {
@@ -380,8 +503,10 @@ bool CopyOver(std::string_view source, std::string_view target) {
     Located from, to;
     if (!LocateExisting(source, &from) || from.WantsDir) return false;
     if (!Locate(target, &to) || to.WantsDir) return false;
-    if (!to.Exists) return CopyHostFile(from.Host, TargetHostName(from, to), Existing::Refuse);
-    return IsReplaceable(to.Host) && CopyHostFile(from.Host, to.Host, Existing::Replace);
+    if (!to.Exists)
+        return CopyHostFile(from.Host, TargetHostName(from, to), Existing::Refuse, Flush::No);
+    return IsReplaceable(to.Host) &&
+           CopyHostFile(from.Host, to.Host, Existing::Replace, Flush::ToDisk);
 }
 
 bool MoveOver(std::string_view source, std::string_view target) {
@@ -454,10 +579,13 @@ bool TextWriter::Create(std::string_view dosPath) {
             !HostAttributes(loc.Host, &attr, nullptr) || (attr & AttrReadOnly))
             return false;
     }
+    std::optional<ListingUpdate> update;  // a new file is a change of its directory
+    if (!loc.Exists) update.emplace(HostDirOf(loc.Host));
     int fd = HostOpen(loc.Host.c_str(),
                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                       0666);
     if (fd < 0) return false;
+    if (update) update->Added(HostBaseOf(loc.Host), DT_REG);
     struct stat opened;
     if (HostFstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !(file_ = fdopen(fd, "wb"))) {
         HostClose(fd);

@@ -27,9 +27,10 @@ bool EraseFile(std::string_view dosPath);
 bool RenameEntry(std::string_view oldPath, std::string_view newPath);
 bool RemoveDir(std::string_view dosPath);  // only an empty directory
 
-// Copies a regular file's bytes (and permissions) to target: written under a temporary name
-// in the target directory and renamed into place once every byte is written and flushed, so
-// a failure leaves no partial target and never harms the source. Fails when the target
+// Copies a regular file's bytes (and permissions) to target: written as a file without a
+// name (or under a temporary one) in the target directory and given the target's name once
+// every byte is written, so a failure leaves no partial target and never harms the source.
+// (The source still being there, the copy does not wait for the disk.) Fails when the target
 // exists, or the source is not a regular file. When target's last name is the source's DOS
 // name, the new file keeps the source's host name (long names survive).
 bool CopyFile(std::string_view source, std::string_view target);

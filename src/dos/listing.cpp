@@ -18,6 +18,13 @@
 // A read is cached and checked against the directory's inode and change times on each use.
 // A read made in the same clock tick as the directory's last change cannot prove that later
 // changes will show in those times, so it serves its own search only and is read again.
+//
+// The runtime's own changes (a file copied, moved, renamed or erased) are taken into the read
+// in place, as a later read would name them: a new valid 8.3 name is itself, any other name
+// gets the first free alias of its stem, and the other names keep theirs. Such a read is
+// always of the tick of the change; it serves until the clock moves on, so a run of changes
+// within one tick costs no read, and another program's change in that tick shows at the
+// first use after it.
 #include "dos/listing.h"
 
 #include <dirent.h>
@@ -81,6 +88,22 @@ bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// The clock the host stamps changes with: it moves once a tick.
+timespec CoarseNow() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+// Whether a directory's times, looked at in the tick `now`, cannot prove that a later change
+// will show in them. Times of an earlier tick can: a later change gets a later tick. So can a
+// change time finer than the tick (after it): the host stamps the directory finely once its
+// times were looked at, so the next change gets a time of its own.
+bool RacyTimes(const struct stat& st, const timespec& now) {
+    if (Before(now, st.st_ctim)) return false;
+    return !Before(st.st_mtim, now) || !Before(st.st_ctim, now);
+}
+
 // The open hash of DOS names, with linear probing. Sized once for every entry at a load of
 // at most 3/4, so it never grows and never fills.
 void ClearIndex(DirListing* listing) {
@@ -99,6 +122,27 @@ void AddToIndex(DirListing* listing, uint32_t entry) {
     size_t slot = HomeSlot(listing->Entries[entry].Dos, slots);
     while (listing->Index[slot] != 0) slot = slot + 1 == slots ? 0 : slot + 1;
     listing->Index[slot] = entry + 1;
+}
+
+// After entries came or went: every entry that has a DOS name, at their new positions.
+void RebuildIndex(DirListing* listing) {
+    ClearIndex(listing);
+    for (size_t i = 0; i < listing->Count(); ++i)
+        if (listing->Entries[i].Dos[0] != ' ') AddToIndex(listing, static_cast<uint32_t>(i));
+}
+
+// Position of the first entry whose host name is not before name.
+size_t HostNamePosition(const DirListing& listing, std::string_view name) {
+    size_t lo = 0, hi = listing.Count();
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (std::string_view(listing.HostName(mid)) < name) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
 }
 
 // An entry's own DOS name, before any other name is known: its field form when the host
@@ -309,8 +353,7 @@ void RememberAliases(const DirListing& listing) {
 std::shared_ptr<DirListing> ReadListing(const std::string& hostDir, const DirListing* earlier) {
     auto listing = std::make_shared<DirListing>();
     listing->HostDir = hostDir;
-    timespec now;
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);  // the clock the host stamps changes with
+    timespec now = CoarseNow();
     listing->Fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
     if (listing->Fd < 0 || fstat(listing->Fd, &st) != 0) return nullptr;
@@ -318,7 +361,8 @@ std::shared_ptr<DirListing> ReadListing(const std::string& hostDir, const DirLis
     listing->Ino = st.st_ino;
     listing->Modified = st.st_mtim;
     listing->Changed = st.st_ctim;
-    listing->Racy = !Before(st.st_mtim, now) || !Before(st.st_ctim, now);
+    listing->Racy = RacyTimes(st, now);
+    listing->Tick = now;
     if (!ReadNames(listing.get())) return nullptr;
     SortByHostName(listing->Entries.Data(), listing->Count(), listing->Names.Data(), 0);
     ClearIndex(listing.get());
@@ -336,11 +380,44 @@ std::shared_ptr<DirListing> ReadListing(const std::string& hostDir, const DirLis
     return listing;
 }
 
-bool StillCurrent(const DirListing& listing) {
+bool SameTimesAsDirectory(const DirListing& listing) {
     struct stat st;
-    return !listing.Racy && stat(listing.HostDir.c_str(), &st) == 0 && st.st_dev == listing.Dev &&
+    return stat(listing.HostDir.c_str(), &st) == 0 && st.st_dev == listing.Dev &&
            st.st_ino == listing.Ino && SameTime(st.st_mtim, listing.Modified) &&
            SameTime(st.st_ctim, listing.Changed);
+}
+
+bool InItsTick(const DirListing& listing) {
+    return SameTime(CoarseNow(), listing.Tick);
+}
+
+bool StillCurrent(const DirListing& listing) {
+    if (listing.Racy && !(listing.UpdatedInPlace && InItsTick(listing))) return false;
+    return SameTimesAsDirectory(listing);
+}
+
+// The next use reads the directory again (keeping the aliases of this read).
+void MarkStale(DirListing* listing) {
+    listing->Racy = true;
+    listing->UpdatedInPlace = false;
+    listing->Tick = {};
+}
+
+// A read brought up to date in place takes the directory's times after the change, and is
+// trusted for the tick of the change.
+void Restamp(DirListing* listing) {
+    timespec now = CoarseNow();
+    struct stat st;
+    if (stat(listing->HostDir.c_str(), &st) != 0 || st.st_dev != listing->Dev ||
+        st.st_ino != listing->Ino) {
+        MarkStale(listing);
+        return;
+    }
+    listing->Modified = st.st_mtim;
+    listing->Changed = st.st_ctim;
+    listing->Racy = RacyTimes(st, now);
+    listing->Tick = now;
+    listing->UpdatedInPlace = true;
 }
 
 // Most recently used first.
@@ -367,18 +444,8 @@ long DirListing::FindDos(const char* field) const {
 }
 
 long DirListing::FindHost(std::string_view name) const {
-    size_t lo = 0, hi = Count();
-    while (lo < hi) {
-        size_t mid = lo + (hi - lo) / 2;
-        int order = std::string_view(HostName(mid)).compare(name);
-        if (order == 0) return static_cast<long>(mid);
-        if (order < 0) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
-    return -1;
+    size_t i = HostNamePosition(*this, name);
+    return i < Count() && HostName(i) == name ? static_cast<long>(i) : -1;
 }
 
 bool DirListing::IsDirectory(size_t i) const {
@@ -458,6 +525,95 @@ std::shared_ptr<DirListing> ListDirectory(const std::string& hostDir) {
         cache.pop_back();
     }
     return listing;
+}
+
+// The updates under way, for RecheckListingUpdates (a rename has two).
+std::vector<ListingUpdate*>& PendingUpdates() {
+    static std::vector<ListingUpdate*> pending;
+    return pending;
+}
+
+ListingUpdate::ListingUpdate(const std::string& hostDir) {
+    PendingUpdates().push_back(this);
+    for (const std::shared_ptr<DirListing>& cached : Cache()) {
+        if (cached->HostDir != hostDir) continue;
+        // A racy read is as good as a read made now while its tick lasts: a change of
+        // another program's before ours is then no older than the tick.
+        if ((cached->Racy && !InItsTick(*cached)) || !SameTimesAsDirectory(*cached)) return;
+        // A search in progress holds the read too: it is never changed under the search.
+        if (cached.use_count() == 1) {
+            listing_ = cached;
+        } else {
+            MarkStale(cached.get());
+        }
+        return;
+    }
+}
+
+ListingUpdate::~ListingUpdate() {
+    if (!noted_) Drop();
+    auto& pending = PendingUpdates();
+    pending.erase(std::find(pending.begin(), pending.end(), this));
+}
+
+void RecheckListingUpdates() {
+    for (ListingUpdate* update : PendingUpdates())
+        if (update->listing_ && !SameTimesAsDirectory(*update->listing_)) update->Drop();
+}
+
+void ListingUpdate::Drop() {
+    if (listing_) MarkStale(listing_.get());
+    listing_.reset();
+}
+
+void ListingUpdate::Added(std::string_view hostName, uint8_t hostType) {
+    noted_ = true;
+    if (!listing_) return;
+    DirListing& listing = *listing_;
+    if (hostName.empty() || listing.FindHost(hostName) >= 0) return Drop();
+    uint8_t flags = static_cast<uint8_t>((hostType & ListEntry::TypeBits) |
+                                         (hostName[0] == '.' ? ListEntry::HiddenName : 0));
+    ListEntry entry{static_cast<uint32_t>(listing.Names.Size()), {}, flags};
+    std::string cp437;
+    NameEntry(hostName, &entry, &cp437);
+    if (!(entry.Flags & ListEntry::NeedsAlias)) {
+        // A case twin: a read gives the plain name to the first of the two in byte order.
+        if (listing.FindDos(entry.Dos) >= 0) return Drop();
+    } else {
+        char field[FieldNameSize];
+        uint32_t n = 1;
+        while (AliasField(entry.Dos, n, field) && listing.FindDos(field) >= 0) ++n;
+        if (!AliasField(entry.Dos, n, field)) return Drop();
+        std::memcpy(entry.Dos, field, FieldNameSize);
+        entry.Flags =
+            static_cast<uint8_t>((entry.Flags & ~ListEntry::NeedsAlias) | ListEntry::HasAlias);
+        listing.HasAliases = true;
+    }
+    listing.Names.Append(hostName.data(), hostName.size());
+    listing.Names.Push('\0');
+    listing.Entries.Insert(HostNamePosition(listing, hostName), entry);
+    RebuildIndex(&listing);
+    Restamp(&listing);
+}
+
+void ListingUpdate::SameNames() {
+    noted_ = true;
+    if (listing_) Restamp(listing_.get());
+}
+
+void ListingUpdate::Removed(std::string_view hostName) {
+    noted_ = true;
+    if (!listing_) return;
+    DirListing& listing = *listing_;
+    long i = listing.FindHost(hostName);
+    // A plain name that goes may be taken by a case twin that had to have an alias: a read
+    // names that twin afresh.
+    if (i < 0 || (listing.HasAliases &&
+                  !(listing.Entries[static_cast<size_t>(i)].Flags & ListEntry::HasAlias)))
+        return Drop();
+    listing.Entries.Erase(static_cast<size_t>(i));
+    RebuildIndex(&listing);
+    Restamp(&listing);
 }
 
 void ForgetListings() {

@@ -1,7 +1,8 @@
 // The runtime's read of one host directory: every host name with its kind and its DOS name
 // (the name itself or an alias), in host byte order of the names. One read serves every
 // search and path lookup in the directory until the directory changes; a read after a change
-// keeps the aliases of the names that are still there. Not for the shell.
+// keeps the aliases of the names that are still there. A change the runtime makes itself is
+// taken into the read in place (ListingUpdate). Not for the shell.
 #pragma once
 
 #include <sys/types.h>
@@ -43,6 +44,16 @@ class PodArray {
         size_ += count;
     }
     void Push(const T& item) { Append(&item, 1); }
+    void Insert(size_t at, const T& item) {
+        Reserve(size_ + 1);
+        std::memmove(data_ + at + 1, data_ + at, (size_ - at) * sizeof(T));
+        data_[at] = item;
+        ++size_;
+    }
+    void Erase(size_t at) {
+        std::memmove(data_ + at, data_ + at + 1, (size_ - at - 1) * sizeof(T));
+        --size_;
+    }
     void Resize(size_t count, const T& fill) {
         Reserve(count);
         for (size_t i = size_; i < count; ++i) data_[i] = fill;
@@ -103,6 +114,9 @@ struct DirListing {
     ino_t Ino = 0;
     timespec Modified{}, Changed{};
     bool Racy = false;  // changed too recently to prove that later changes will show
+    timespec Tick{};    // of the read, or of the runtime's last change taken in place
+    // Brought up to date in place: while racy, it serves until the clock leaves Tick.
+    bool UpdatedInPlace = false;
     bool HasAliases = false;
     PodArray<ListEntry> Entries;
     PodArray<char> Names;
@@ -122,6 +136,42 @@ std::shared_ptr<DirListing> ListDirectory(const std::string& hostDir);
 // Drops every cached listing and the aliases remembered from them (searches in progress
 // keep theirs): the next reads name every directory afresh.
 void ForgetListings();
+
+// A change the runtime makes in a host directory itself: made before the change, it holds
+// the cached read of the directory if that is current and no search is using it. After the
+// change, Added or Removed brings the read up to date in place (with the directory's new
+// times) instead of leaving it to be read again: a tagged copy into a directory then costs
+// no read of it per file. A name the read cannot take as a later read would name it (a case
+// twin, or a plain name whose twin may be itself again) drops the read instead, and so does
+// an update that goes without Added or Removed.
+//
+// The updated read is trusted only for the rest of the clock tick of the change, as the
+// directory's times cannot prove that another program's change in the same tick will show;
+// its next use after that tick reads the directory again.
+class ListingUpdate {
+  public:
+    explicit ListingUpdate(const std::string& hostDir);
+    ~ListingUpdate();
+    ListingUpdate(const ListingUpdate&) = delete;
+    ListingUpdate& operator=(const ListingUpdate&) = delete;
+
+    // hostType is the host's d_type of the new entry (DT_UNKNOWN when not known).
+    void Added(std::string_view hostName, uint8_t hostType);
+    void Removed(std::string_view hostName);
+    // The change left the names as they were (a file replaced by another of its name).
+    void SameNames();
+
+  private:
+    friend void RecheckListingUpdates();
+    void Drop();
+    std::shared_ptr<DirListing> listing_;
+    bool noted_ = false;
+};
+
+// Called by the file services just before each host call that may change a directory: an
+// update whose directory has changed since it took the read (another program's change)
+// drops the read, so no change of another program is ever hidden in it.
+void RecheckListingUpdates();
 
 // Host path of the directory a full DOS path names, walking the listings from the drive's
 // root; canonical gets the path rebuilt from the DOS names found ("C:\MUSIC\ROCK").
