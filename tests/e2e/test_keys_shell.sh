@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end, cell for cell: the shell's own keys in the built shell in tmux (80 x 25,
 # UTF-8, xterm-256color), on three drives: H in either case (the help window, and the key
-# that closes it does nothing else, also over an empty panel), F1 to F9 over nine
+# that closes it does nothing else, also over an empty panel and across a terminal made too
+# small and large again), F1 to F9 over nine
 # configurations and over three, L (the drive box, each drive coming back to the directory
 # last used there, a refused key, an empty drive), F (the mask box, the refused characters,
 # a mask that hides a tagged file and drops its tag) and Alt-X, and the main screen and the
@@ -70,6 +71,12 @@ expect_screen "the start-up screen" "$(main_screen)"
 press h "the help window (h)" "$(paint_help)"
 press F2 "the main screen after the help window closed with F2"
 press H "the help window (H)" "$(paint_help)"
+# Too small a terminal shows the request to enlarge it; at 80 x 25 again the window is back.
+tmux -L "$socket" set-option -t "$session" window-size manual >/dev/null
+tmux -L "$socket" resize-window -t "$session" -x 60 -y 20
+wait_for "the request to enlarge the terminal" screen_has "Please enlarge the terminal"
+tmux -L "$socket" resize-window -t "$session" -x 80 -y 25
+expect_screen "the help window after the terminal was small" "$(main_screen; paint_help)"
 press d "the main screen after the help window closed with d"
 [ -e "$work/d/A.MOD" ] || fail "the d that closed the help window deleted a file"
 
