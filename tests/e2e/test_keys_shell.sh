@@ -2,12 +2,12 @@
 # End to end, cell for cell: the shell's own keys in the built shell in tmux (80 x 25,
 # UTF-8, xterm-256color), on three drives: H in either case (the help window, and the key
 # that closes it does nothing else, also over an empty panel and across a terminal made too
-# small and large again), F1 to F9 over nine
-# configurations and over three, L (the drive box, each drive coming back to the directory
-# last used there, a refused key, an empty drive), F (the mask box, the refused characters,
-# a mask that hides a tagged file and drops its tag) and Alt-X, and the main screen and the
-# help window on a terminal of eight colours. After every key the whole screen is compared
-# with the screen drawn from the shell's layout rules by expect/keys.sh.
+# small and large again), F1 to F9 over nine configurations and over three, L (the drive
+# box, each drive coming back to the directory last used there, a refused key, an empty
+# drive), F (the mask box, the refused characters, a mask that hides a tagged file and drops
+# its tag) and Alt-X, and the main screen and the help window on a terminal of eight
+# colours. After every key the whole screen is compared with the screen drawn from the
+# shell's layout rules by expect/keys.sh.
 # Usage: test_keys_shell.sh BUILD_DIR
 set -euo pipefail
 
