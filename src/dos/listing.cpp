@@ -131,6 +131,19 @@ void RebuildIndex(DirListing* listing) {
         if (listing->Entries[i].Dos[0] != ' ') AddToIndex(listing, static_cast<uint32_t>(i));
 }
 
+// Makes room in the index for an entry inserted at position at: the entries from there on
+// move up one place. Rebuilt instead once the index would pass three-quarter load.
+void IndexInsertion(DirListing* listing, size_t at) {
+    size_t slots = listing->Index.Size();
+    if (listing->Count() * 4 > slots * 3) {
+        RebuildIndex(listing);
+        return;
+    }
+    for (size_t slot = 0; slot < slots; ++slot)
+        if (listing->Index[slot] > at) ++listing->Index[slot];
+    if (listing->Entries[at].Dos[0] != ' ') AddToIndex(listing, static_cast<uint32_t>(at));
+}
+
 // Position of the first entry whose host name is not before name.
 size_t HostNamePosition(const DirListing& listing, std::string_view name) {
     size_t lo = 0, hi = listing.Count();
@@ -591,8 +604,9 @@ void ListingUpdate::Added(std::string_view hostName, uint8_t hostType) {
     }
     listing.Names.Append(hostName.data(), hostName.size());
     listing.Names.Push('\0');
-    listing.Entries.Insert(HostNamePosition(listing, hostName), entry);
-    RebuildIndex(&listing);
+    size_t at = HostNamePosition(listing, hostName);
+    listing.Entries.Insert(at, entry);
+    IndexInsertion(&listing, at);
     Restamp(&listing);
 }
 

@@ -131,11 +131,13 @@ bool FullDosPath(std::string_view dosPath, std::string* full) {
 }
 
 int ResolveDirectory(std::string_view fullDosPath, std::string* host, std::string* canonical) {
-    if (fullDosPath.size() < 3 || !DriveExists(fullDosPath[0])) return ErrPathNotFound;
+    if (fullDosPath.size() < 3) return ErrPathNotFound;
     *host = DriveHostRoot(fullDosPath[0]);
     *canonical = std::string(fullDosPath.substr(0, 3));
     std::vector<std::string> parts;
     AddNames(fullDosPath.substr(3), &parts);
+    // Below the root, the root's own listing tells whether the drive is there.
+    if (host->empty() || (parts.empty() && !DriveExists(fullDosPath[0]))) return ErrPathNotFound;
     for (const std::string& part : parts) {
         FoundName found;
         if (!LookUp(*host, part, &found) || !found.IsDirectory) return ErrPathNotFound;
