@@ -19,6 +19,7 @@ keys_config
 mkdir -p "$work/d/MODS" "$work/e"
 head -c 100 /dev/zero >"$work/d/A.MOD"
 head -c 20 /dev/zero >"$work/d/B.TXT"
+truncate -s 123456789 "$work/d/C.DAT"  # nine digits do not fit: 120563 whole kilobytes
 for i in $(seq 1 54); do head -c "$i" /dev/zero >"$work/d/MODS/F$(printf %02d "$i").MOD"; done
 
 root_listing() {
@@ -26,6 +27,7 @@ root_listing() {
     entry D MODS
     entry N A.MOD 100
     entry N B.TXT 20
+    entry N C.DAT 120563K
     panel_top
     PATH_LINE='D:\*.*'
 }
