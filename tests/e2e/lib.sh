@@ -153,12 +153,22 @@ cursor_hidden() { [ "$(tmux -L "$socket" display -p -t "$session" '#{cursor_flag
 # command still runs, which would throw it away.
 type_unseen() {
     local pid tty before
-    pid=$(pgrep -P "$(tmux -L "$socket" display -p -t "$session" '#{pane_pid}')" -x quorvel)
+    pid=$(shell_process)
     [ -r "/proc/$pid/io" ] || fail "the shell's process ($pid) cannot be looked at in /proc"
     tty=$(tmux -L "$socket" display -p -t "$session" '#{pane_tty}')
     before=$(bytes_read "$pid")
     keys "$@"
     wait_for "the shell to read $*" keys_taken "$pid" "$tty" "$before"
+}
+# The shell's process: the child named quorvel of the pane's process (no pgrep, which a
+# fresh machine may lack).
+shell_process() {
+    local parent pid
+    parent=$(tmux -L "$socket" display -p -t "$session" '#{pane_pid}')
+    for pid in $(cat "/proc/$parent/task/$parent/children"); do
+        [ "$(cat "/proc/$pid/comm")" = quorvel ] && echo "$pid"
+    done
+    return 0
 }
 bytes_read() { awk '/^rchar:/ {print $2}' "/proc/$1/io"; }
 keys_taken() { [ "$(bytes_read "$1")" -gt "$3" ] && [ "$("$build/tty_queue" "$2")" = 0 ]; }
