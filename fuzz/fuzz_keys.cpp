@@ -240,10 +240,11 @@ struct TurnStart {
     char Kind = ' ';                  // the highlighted entry's kind, ' ' when none
     std::string Highlighted;          // its relative host path
     std::vector<std::string> Tagged;  // relative host paths of the tagged files
-    bool Active = false;              // a turn is running
-    qfuzz::DiskSnapshot Last;         // the disk as last seen during the turn
-    bool Touched = false;             // the watch saw the disk touched during the turn
-    bool DiskChanged = false;         // a change of the disk was seen during the turn
+    ShortString<12> FileMask;
+    bool Active = false;       // a turn is running
+    qfuzz::DiskSnapshot Last;  // the disk as last seen during the turn
+    bool Touched = false;      // the watch saw the disk touched during the turn
+    bool DiskChanged = false;  // a change of the disk was seen during the turn
 };
 TurnStart Turn;
 
@@ -253,10 +254,16 @@ bool IsFileOperation(KeyCode command) {
            command == Special(scan::AltM) || command == Special(scan::AltD);
 }
 
-// Commands after which the screen is as it was before the key.
-bool PutsScreenBack(KeyCode command) {
+// Commands after which the screen can be as it was before the key (see ScreenMustBeBack).
+bool MayPutScreenBack(KeyCode command) {
     return command == Ordinary('C') || command == Special(scan::AltC) || command == Ordinary('P') ||
-           command == Special(scan::AltP) || command == Ordinary(0x10);
+           command == Special(scan::AltP) || command == Ordinary(0x10) ||
+           command == Ordinary('H') || command == Ordinary('D') || command == Ordinary('M') ||
+           command == Ordinary('R') || command == Ordinary('F');
+}
+
+bool IsPlayerKey(KeyCode k) {
+    return k.Class == 's' && k.Code >= scan::F1 && k.Code <= scan::F9;
 }
 
 // disk: the tree as it is now.
@@ -265,7 +272,8 @@ TurnStart StartOfTurn(qfuzz::DiskSnapshot disk) {
     t.FirstKey = KeysRead();
     t.Disk = std::move(disk);
     KeyCode command = Upper(Keys[t.FirstKey]);
-    if (PutsScreenBack(command)) t.Screen = qtest::Snapshot();
+    if (MayPutScreenBack(command)) t.Screen = qtest::Snapshot();
+    t.FileMask = FileMask;
     t.Active = true;
     // What judges a file operation's effect; any other command may change nothing at all.
     if (!IsFileOperation(command)) return t;
@@ -448,6 +456,20 @@ void CheckDiskEffect(const std::vector<KeyCode>& keys, const qfuzz::DiskChanges&
     }
 }
 
+// Whether the turn must have left the screen as it found it: copy and play always; help unless
+// closed by F1..F9 (which choose a player); a single move, delete or rename that changed
+// nothing on disk (refused, cancelled or failed); the mask command that kept the mask. A
+// tagged move or delete, once started, always rebuilds the panel.
+bool ScreenMustBeBack(const std::vector<KeyCode>& keys, bool diskChanged) {
+    KeyCode command = Upper(keys.front());
+    if (!MayPutScreenBack(command)) return false;
+    if (command == Ordinary('H')) return !IsPlayerKey(keys.back());
+    if (command == Ordinary('D') || command == Ordinary('M') || command == Ordinary('R'))
+        return !diskChanged;
+    if (command == Ordinary('F')) return FileMask == Turn.FileMask;
+    return true;
+}
+
 // QUORVEL_FUZZ_TRACE=1 shows each turn and what it changed on disk, to follow an input.
 bool Tracing() {
     static const bool tracing = std::getenv("QUORVEL_FUZZ_TRACE") != nullptr;
@@ -470,26 +492,27 @@ qfuzz::DiskSnapshot CheckTurn() {
                  "the path line shows CurrentDir and FileMask", context);
     qfuzz::Check(!DialogBuffer.InUse && !FieldBuffer.InUse && !NoticeBuffer.InUse,
                  "no screen save buffer outlives its command", context);
-    if (PutsScreenBack(Upper(keys.front())))
-        qfuzz::Check(qtest::SameScreen(Turn.Screen, qtest::Snapshot()),
-                     "copy and play put the screen back as it was", context);
 
-    // Untouched, the tree is the one the turn started on.
-    if (!qfuzz::DiskTouched() && !Turn.Touched) {
-        if (Tracing()) std::fprintf(stderr, "%s\n", context.c_str());
-        return std::move(Turn.Disk);
-    }
     qfuzz::DiskSnapshot after;
-    if (IsFileOperation(Upper(keys.front()))) {
-        CheckStep(keys);  // which leaves the disk as it is now in Turn.Last
-        after = std::move(Turn.Last);
+    bool diskChanged = false;
+    if (!qfuzz::DiskTouched() && !Turn.Touched) {
+        after = std::move(Turn.Disk);  // untouched, the tree is the one the turn started on
     } else {
-        after = Disk(Turn.Disk);
+        if (IsFileOperation(Upper(keys.front()))) {
+            CheckStep(keys);  // which leaves the disk as it is now in Turn.Last
+            after = std::move(Turn.Last);
+        } else {
+            after = Disk(Turn.Disk);
+        }
+        qfuzz::DiskChanges changes = qfuzz::Compare(Turn.Disk, after);
+        if (Tracing()) context += ":" + qfuzz::Describe(changes);
+        diskChanged = !changes.Empty();
+        if (diskChanged) CheckDiskEffect(keys, changes, after);
     }
-    qfuzz::DiskChanges changes = qfuzz::Compare(Turn.Disk, after);
-    if (Tracing())
-        std::fprintf(stderr, "%s:%s\n", context.c_str(), qfuzz::Describe(changes).c_str());
-    if (!changes.Empty()) CheckDiskEffect(keys, changes, after);
+    if (Tracing()) std::fprintf(stderr, "%s\n", context.c_str());
+    if (ScreenMustBeBack(keys, diskChanged))
+        qfuzz::Check(qtest::SameScreen(Turn.Screen, qtest::Snapshot()),
+                     "a command that leaves the listing as it was puts the screen back", context);
     return after;
 }
 
