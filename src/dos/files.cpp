@@ -146,8 +146,7 @@ struct Located {
 
 bool Locate(std::string_view dosPath, Located* loc) {
     loc->WantsDir = !dosPath.empty() && dosPath.back() == '\\';
-    if (!FullDosPath(dosPath, &loc->Full)) return false;
-    return ResolveHostPath(loc->Full, &loc->Host, &loc->Exists) == 0;
+    return ResolveHostPath(dosPath, &loc->Host, &loc->Exists, &loc->Full) == 0;
 }
 
 bool LocateExisting(std::string_view dosPath, Located* loc) {
@@ -376,7 +375,8 @@ bool UnlinkHostEntry(const std::string& host) {
 std::string TargetHostName(const Located& source, const Located& target) {
     if (SameDosName(LastDosName(source.Full), LastDosName(target.Full))) {
         std::string kept = JoinHost(HostDirOf(target.Host), HostBaseOf(source.Host));
-        if (HostEntryMissing(kept)) return kept;
+        // The same name either way needs no look: the copy never takes a name in use.
+        if (kept == target.Host || HostEntryMissing(kept)) return kept;
     }
     return target.Host;
 }

@@ -148,10 +148,12 @@ int ResolveDirectory(std::string_view fullDosPath, std::string* host, std::strin
     return 0;
 }
 
-int ResolveHostPath(std::string_view dosPath, std::string* host, bool* exists) {
+int ResolveHostPath(std::string_view dosPath, std::string* host, bool* exists,
+                    std::string* fullOut) {
     bool found = false;
     if (!exists) exists = &found;
-    std::string full;
+    std::string made;
+    std::string& full = fullOut ? *fullOut : made;
     if (!FullDosPath(dosPath, &full)) return ErrPathNotFound;
     if (full.size() == 3) {
         *host = DriveHostRoot(full[0]);

@@ -30,8 +30,9 @@ bool FullDosPath(std::string_view dosPath, std::string* full);
 // when none exists it becomes the host name for a new entry of that DOS name (cut to 8.3 as
 // DOS cuts names, CP437 bytes as UTF-8). *exists tells which. Returns a DOS error number,
 // 0 on success: 3 for a missing drive or directory, 2 for a last name DOS cannot hold.
-// '/' separates names as '\' does.
-int ResolveHostPath(std::string_view dosPath, std::string* host, bool* exists = nullptr);
+// '/' separates names as '\' does. full, when given, gets the path as FullDosPath makes it.
+int ResolveHostPath(std::string_view dosPath, std::string* host, bool* exists = nullptr,
+                    std::string* full = nullptr);
 
 // Host path to DOS path on the drive whose root holds it (the longest root), each name as
 // its DOS name or alias; false when no mapped drive holds it or a name on the way does not
