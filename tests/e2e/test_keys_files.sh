@@ -94,7 +94,8 @@ press n "the screen after n"
 # field with the completed path and "Invalid directory." over it.
 press C "the copy question (C)" "$(paint_confirm_copy A.TXT)"
 press y "the destination field" "$(paint_confirm_copy A.TXT; paint_destination)"
-type_text 'e:\nope'
+type_text 'e:\nopex'
+keys BSpace  # Backspace takes the last character back
 expect_screen "E:\\NOPE typed" "$(main_screen; paint_confirm_copy A.TXT; paint_destination 'E:\NOPE')"
 press Enter "Invalid directory." \
     "$(paint_confirm_copy A.TXT; paint_destination 'E:\NOPE\'; paint_invalid_directory)"
@@ -189,6 +190,12 @@ press R "the rename box again" "$(paint_rename BIG.BIN)"
 type_text ':\*.readmefile.txt.x'
 expect_screen "READMEFI.TXT typed" "$(main_screen; paint_rename BIG.BIN 'READMEFI.TXT')"
 press Escape "the screen after Esc in the rename box"
+press r "the rename box for Backspace" "$(paint_rename BIG.BIN)"
+type_text 'xy'
+expect_screen "XY typed" "$(main_screen; paint_rename BIG.BIN XY)"
+press BSpace "X left after Backspace" "$(paint_rename BIG.BIN X)"
+press BSpace "nothing left after Backspace" "$(paint_rename BIG.BIN "")"
+press Enter "the screen after Enter on the emptied field"
 press r "the rename box a third time" "$(paint_rename BIG.BIN)"
 type_text 'readme.'
 expect_screen "README. typed" "$(main_screen; paint_rename BIG.BIN 'README.')"

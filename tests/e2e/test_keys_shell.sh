@@ -171,6 +171,7 @@ press Enter "D:\\ under *.MOD, C.MOD still tagged"
 press f "the mask box over *.MOD" "$(paint_mask_box '*.MOD')"
 type_text 'abcdefghi'
 expect_screen "ABCDEFGH typed" "$(main_screen; paint_mask_box '*.MOD' 'ABCDEFGH')"
+press BSpace "ABCDEFG after Backspace" "$(paint_mask_box '*.MOD' ABCDEFG)"
 press Escape "D:\\ under *.MOD after Esc"
 press F "the mask box for *.*" "$(paint_mask_box '*.MOD')"
 type_text '*.*'
