@@ -199,15 +199,16 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     return HostRename(from.c_str(), to.c_str(), 0) == 0;
 }
 
-// Opens a regular file for reading. Pipes, devices, sockets and broken links are refused
-// before anything opens them, so no copy or read can hang on them.
-int OpenRegularForReading(const std::string& host) {
+// Opens a regular file for reading (opened, when given, gets what it is). Pipes, devices,
+// sockets and broken links are refused before anything opens them, so no copy or read can
+// hang on them.
+int OpenRegularForReading(const std::string& host, struct stat* opened = nullptr) {
     struct stat st;
     if (HostStat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     int fd = HostOpen(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat opened;
-    if (HostFstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {  // swapped since the check
+    if (!opened) opened = &st;
+    if (HostFstat(fd, opened) != 0 || !S_ISREG(opened->st_mode)) {  // swapped since the check
         HostClose(fd);
         return -1;
     }
@@ -293,19 +294,16 @@ enum class Flush {
 // into place once complete; the link also fails when the name is taken. The others, and
 // hosts without such files, write a temporary name and rename it.
 bool CopyHostFile(const std::string& from, const std::string& to, Existing existing, Flush flush) {
-    int in = OpenRegularForReading(from);
-    if (in < 0) return false;
     struct stat source;
+    int in = OpenRegularForReading(from, &source);
+    if (in < 0) return false;
     std::string dir = HostDirOf(to);
     bool durable = existing == Existing::Replace || flush == Flush::ToDisk;
     bool unnamed = !durable;
     std::string temporary = JoinHost(dir, ".quorvel-copy-XXXXXX");
-    int out = -1;
-    if (HostFstat(in, &source) == 0) {
-        if (unnamed) out = HostCreateUnnamed(dir);
-        if (out < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) unnamed = false;
-        if (!unnamed) out = HostCreateTemporary(temporary.data());
-    }
+    int out = unnamed ? HostCreateUnnamed(dir) : -1;
+    if (out < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) unnamed = false;
+    if (!unnamed) out = HostCreateTemporary(temporary.data());
     if (out < 0) {
         HostClose(in);
         return false;

@@ -551,8 +551,9 @@ ListingUpdate::ListingUpdate(const std::string& hostDir) {
     for (const std::shared_ptr<DirListing>& cached : Cache()) {
         if (cached->HostDir != hostDir) continue;
         // A racy read is as good as a read made now while its tick lasts: a change of
-        // another program's before ours is then no older than the tick.
-        if ((cached->Racy && !InItsTick(*cached)) || !SameTimesAsDirectory(*cached)) return;
+        // another program's before ours is then no older than the tick. Whether the
+        // directory is as read is checked just before the change (RecheckListingUpdates).
+        if (cached->Racy && !InItsTick(*cached)) return;
         // A search in progress holds the read too: it is never changed under the search.
         if (cached.use_count() == 1) {
             listing_ = cached;

@@ -109,15 +109,16 @@ void SplitLast(const std::string& full, std::string* dir, std::string* name) {
     *name = full.substr(last + 1);
 }
 
-}  // namespace
-
-bool FullDosPath(std::string_view dosPath, std::string* full) {
+// FullDosPath's work. The drive must be mapped; checkDrive: its root must be there too (a
+// lookup below the root learns that from the root's listing instead).
+bool MakeFullDosPath(std::string_view dosPath, std::string* full, bool checkDrive) {
     char drive = CurrentDrive();
     if (dosPath.size() >= 2 && dosPath[1] == ':') {
         drive = UpperAscii(dosPath[0]);
         dosPath.remove_prefix(2);
     }
-    if (drive < 'A' || drive > 'Z' || !DriveExists(drive)) return false;
+    if (drive < 'A' || drive > 'Z') return false;
+    if (checkDrive ? !DriveExists(drive) : DriveHostRoot(drive).empty()) return false;
     std::vector<std::string> parts;
     if (dosPath.empty() || !IsSeparator(dosPath[0]))
         AddNames(std::string_view(GetCurrentDir(drive - 'A' + 1)).substr(3), &parts);
@@ -128,6 +129,12 @@ bool FullDosPath(std::string_view dosPath, std::string* full) {
         *full += parts[i];
     }
     return true;
+}
+
+}  // namespace
+
+bool FullDosPath(std::string_view dosPath, std::string* full) {
+    return MakeFullDosPath(dosPath, full, true);
 }
 
 int ResolveDirectory(std::string_view fullDosPath, std::string* host, std::string* canonical) {
@@ -154,8 +161,9 @@ int ResolveHostPath(std::string_view dosPath, std::string* host, bool* exists,
     if (!exists) exists = &found;
     std::string made;
     std::string& full = fullOut ? *fullOut : made;
-    if (!FullDosPath(dosPath, &full)) return ErrPathNotFound;
+    if (!MakeFullDosPath(dosPath, &full, false)) return ErrPathNotFound;
     if (full.size() == 3) {
+        if (!DriveExists(full[0])) return ErrPathNotFound;
         *host = DriveHostRoot(full[0]);
         *exists = true;
         return 0;
