@@ -122,6 +122,9 @@ const TreeEntry Tree[] = {
     {"c/MUSIC/readme.txt", 9},
     {"c/MUSIC/SUB/"},
     {"c/MUSIC/SUB/C.MOD", 7},
+    {"c/MUSIC/S\u00fcd.mod", 8},    // S\x9aD.MOD: a host name in UTF-8 that code page 437 has
+    {"c/MUSIC/\u65e5\u672c.mod", 5},  // a name code page 437 cannot show, under an alias
+    {"c/Long Directory/x.mod", 5},  // C:\LONGDI~1\X.MOD
     {"c/MUSIC/EMPTY/"},
     {"d/DEST/B.MOD", 3},
     {"d/DEST/a.mod", 4},  // A.MOD's case twin
