@@ -30,8 +30,8 @@ bool DirExists(std::string_view path) {
 bool DiskHasRoom(char drive, std::string_view path) {
     uint64_t free = 0;
     if (!dos::DiskFree(UpCase(drive), &free)) return false;
-    uint64_t size = 0;
-    if (!FileExists(path) || !dos::GetFileSize(path, &size)) size = 0;
+    uint64_t size = 0;  // a directory's is 0; so is that of a file that is not there
+    if (!dos::GetFileSize(path, &size)) size = 0;
     return free >= size;
 }
 
