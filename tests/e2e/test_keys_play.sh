@@ -4,12 +4,13 @@
 # first configuration. P in either case, Alt-P with two tagged files and Ctrl-P: each run
 # gets exactly the files the keys name, the pause of Ctrl-P is drawn on a cleared screen,
 # Esc in it ends the ring, and after every run the screen is back as it was, all 2000
-# cells, with the cursor hidden. Alt-X erases the list file.
+# cells, with the cursor hidden; a configuration whose player is not there runs nothing and
+# leaves the screen as it was. Alt-X erases the list file.
 # Usage: test_keys_play.sh BUILD_DIR
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-e2e_begin "$@" screen_cells quorvel-play quorvel-makemod
+e2e_begin "$@" screen_cells quorvel-play quorvel-makemod tty_queue
 source "$(dirname "${BASH_SOURCE[0]}")/expect/keys.sh"
 command -v xmp >/dev/null || { echo "SKIP: xmp is not installed (scripts/deps.sh installs it)"; exit 0; }
 
@@ -26,6 +27,16 @@ expect_run() {
     shift
     expected=$(printf '%s\n' --nocmd -d null "$@")
     [ "$(run_args "$n")" = "$expected" ] || fail "run $n got [$(run_args "$n")], expected [$expected]"
+}
+
+# Esc in a pause ends the ring of Ctrl-P. xmp throws away keys typed before its run ends:
+# an Esc that misses the pause is lost, and is sent again after a while.
+stop_ring() {
+    for _ in 1 2 3 4 5; do
+        keys Escape
+        shows_screen "$(main_screen)" 40 && return 0
+    done
+    return 0  # the caller's expect_screen tells what is on the screen
 }
 
 copy_shell "$work/bin"
@@ -96,12 +107,7 @@ expect_screen "the pause after the first run of Ctrl-P" "$(paint_pause)"
 cursor_hidden || fail "the cursor shows in the pause"
 wait_for "the ring's second round" ends_logged 6
 expect_screen "a pause of the second round" "$(paint_pause)"
-# xmp throws away keys typed before its run ends: an Esc that misses the pause is lost, and
-# is sent again after a while.
-for _ in 1 2 3 4 5; do
-    keys Escape
-    shows_screen "$(main_screen)" 40 && break
-done
+stop_ring
 expect_screen "the screen after Ctrl-P" "$(main_screen)"
 cursor_hidden || fail "the cursor shows after Ctrl-P"
 ring=$(($(log_count RUN) - 3))
@@ -112,6 +118,22 @@ loaded=$(grep -c 'Module type' "$work/player-output" || true)
 [ "$loaded" -eq $((4 + ring)) ] || fail "xmp loaded $loaded modules, not the $((4 + ring)) the runs named"
 
 runs=$(log_count RUN)
+
+# Configuration 2 names a player that is not there: P ends at once with the screen as it
+# was, and Ctrl-P goes round its pauses until Esc.
+CONFIG=2
+keys F2
+expect_screen "configuration 2" "$(main_screen)"
+type_unseen P
+expect_screen "the screen after P with no player" "$(main_screen)"
+keys C-p
+expect_screen "a pause of Ctrl-P with no player" "$(paint_pause)"
+stop_ring
+expect_screen "the screen after Ctrl-P with no player" "$(main_screen)"
+CONFIG=1
+keys F1
+expect_screen "configuration 1 again" "$(main_screen)"
+
 keys M-x
 expect_exit 0
 [ "$(log_count RUN)" -eq "$runs" ] || fail "a run started after Esc"
