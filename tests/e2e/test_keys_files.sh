@@ -27,11 +27,6 @@ text_size=$(stat -c %s "$work/d/A.TXT")
 
 # on_disk PATH TEXT: the file holds the one line TEXT.
 on_disk() { [ "$(cat "$1" 2>/dev/null)" = "$2" ] || fail "$1 holds [$(cat "$1" 2>/dev/null)], not [$2]"; }
-# press KEY WHAT [STEPS]: the key, then the main screen of the model with STEPS drawn over it.
-press() {
-    keys "$1"
-    expect_screen "$2" "$(main_screen; echo "${3:-}")"
-}
 # listing NAME...: D:\ holding these entries (EMPTY and KEEP as subdirectories, the rest
 # files), first page; the bar stays where the caller puts it.
 listing() {
@@ -57,14 +52,10 @@ expect_screen "the start-up screen" "$(main_screen)"
 
 # C, M and R act on files only, D on files and empty subdirectories: on EMPTY and on KEEP,
 # which holds a file, they do nothing.
-for key in c m r; do
-    type_unseen $key
-    expect_screen "nothing changed by $key on EMPTY" "$(main_screen)"
-done
+unchanged c m r
 CURSOR=2
 press Down "the bar on KEEP"
-type_unseen d
-expect_screen "nothing changed by d on KEEP" "$(main_screen)"
+unchanged d
 CURSOR=1
 press Up "the bar back on EMPTY"
 

@@ -45,16 +45,7 @@ mods_listing() {
 # step KEY TOP CURSOR: the key, then the page from entry TOP with the bar on entry CURSOR.
 step() {
     TOP=$2 CURSOR=$3
-    keys "$1"
-    expect_screen "$1 (page from $2, bar on $3)" "$(main_screen)"
-}
-# unchanged KEY...: each key in turn, read by the shell, leaves the screen as it was.
-unchanged() {
-    local key
-    for key in "$@"; do
-        type_unseen "$key"
-        expect_screen "nothing changed by $key" "$(main_screen)"
-    done
+    press "$1" "$1 (page from $2, bar on $3)"
 }
 
 start_shell QUORVEL_DRIVE_D="$work/d" QUORVEL_DRIVE_E="$work/e"
@@ -63,8 +54,7 @@ expect_screen "the start-up screen" "$(main_screen)"
 
 # Enter on MODS: the new directory from its first page, the bar on the parent entry.
 mods_listing
-keys Enter
-expect_screen "D:\\MODS after Enter" "$(main_screen)"
+press Enter "D:\\MODS after Enter"
 # On the parent entry, with no file tagged, the keys that need a file, a tag or an entry
 # before the bar do nothing; nor do keys the shell has no command for (Ctrl-C and Ctrl-Z
 # included: they stop nothing).
@@ -170,11 +160,9 @@ E_TAG[2]=1
 step Space 1 3
 step Home 1 1
 root_listing
-keys Enter
-expect_screen "D:\\ after Enter on the parent entry" "$(main_screen)"
+press Enter "D:\\ after Enter on the parent entry"
 mods_listing
-keys Enter
-expect_screen "D:\\MODS again, with no tag" "$(main_screen)"
+press Enter "D:\\MODS again, with no tag"
 
 keys M-x
 expect_exit 0

@@ -58,8 +58,7 @@ cursor_hidden || fail "the cursor shows on the main screen"
 # typed during the run (once xmp is done) the shell throws the first away when the command
 # ends and carries out the second.
 CURSOR=2
-keys Down
-expect_screen "the bar on A.MOD" "$(main_screen)"
+press Down "the bar on A.MOD"
 touch "$work/hold"
 keys p
 wait_for "xmp's run for p" grep -qsx PLAYED "$work/log"
@@ -74,17 +73,13 @@ cursor_hidden || fail "the cursor shows after the run"
 
 # Space tags A.MOD and C.MOD (the last entry: its mark inside the bar); P plays C.MOD.
 CURSOR=2
-keys Up
-expect_screen "the bar back on A.MOD" "$(main_screen)"
+press Up "the bar back on A.MOD"
 E_TAG[2]=1 CURSOR=3
-keys Space
-expect_screen "A.MOD tagged" "$(main_screen)"
+press Space "A.MOD tagged"
 CURSOR=4
-keys Down
-expect_screen "the bar on C.MOD" "$(main_screen)"
+press Down "the bar on C.MOD"
 E_TAG[4]=1
-keys Space
-expect_screen "C.MOD tagged" "$(main_screen)"
+press Space "C.MOD tagged"
 keys P
 wait_for "the run of P" ends_logged 2
 expect_run 2 "$work/d/C.MOD"
@@ -122,17 +117,14 @@ runs=$(log_count RUN)
 # Configuration 2 names a player that is not there: P ends at once with the screen as it
 # was, and Ctrl-P goes round its pauses until Esc.
 CONFIG=2
-keys F2
-expect_screen "configuration 2" "$(main_screen)"
-type_unseen P
-expect_screen "the screen after P with no player" "$(main_screen)"
+press F2 "configuration 2"
+unchanged P
 keys C-p
 expect_screen "a pause of Ctrl-P with no player" "$(paint_pause)"
 stop_ring
 expect_screen "the screen after Ctrl-P with no player" "$(main_screen)"
 CONFIG=1
-keys F1
-expect_screen "configuration 1 again" "$(main_screen)"
+press F1 "configuration 1 again"
 
 keys M-x
 expect_exit 0

@@ -56,11 +56,6 @@ e_out() {
     PATH_LINE='E:\OUT\*.*'
 }
 
-# press KEY WHAT [STEPS]: the key, then the main screen of the model with STEPS drawn over it.
-press() {
-    keys "$1"
-    expect_screen "$2" "$(main_screen; echo "${3:-}")"
-}
 
 start_shell QUORVEL_DRIVE_D="$work/d" QUORVEL_DRIVE_E="$work/e" QUORVEL_DRIVE_F="$work/f"
 d_root
@@ -195,10 +190,7 @@ run_in_terminal QUORVEL_DRIVE_D="$work/d" "$work/three/quorvel" 'D:\'
 expect_screen "the start-up screen with three configurations" "$(main_screen)"
 CONFIG=3
 press F3 "configuration 3 of 3"
-for key in F4 F5 F6 F7 F8 F9; do
-    type_unseen $key
-    expect_screen "configuration 3 after $key" "$(main_screen)"
-done
+unchanged F4 F5 F6 F7 F8 F9
 keys M-x
 expect_exit 0
 

@@ -266,3 +266,19 @@ paint_batch_progress() {
     echo "centre 5 19 76 12 0 \"to\""
     echo "centre 5 20 76 15 0 \"$3$2\""
 }
+
+# press KEY WHAT [STEPS]: the key, then the main screen of the model with STEPS drawn over it.
+press() {
+    keys "$1"
+    expect_screen "$2" "$(main_screen; echo "${3:-}")"
+}
+
+# unchanged KEY...: each key in turn is read by the shell and leaves every cell as it was
+# (the script must name tty_queue in e2e_begin).
+unchanged() {
+    local key
+    for key in "$@"; do
+        type_unseen "$key"
+        expect_screen "nothing changed by $key" "$(main_screen)"
+    done
+}
