@@ -3,8 +3,8 @@
 # for one piece of the screen, at the columns, rows and colours the shell's screen layout
 # names. A script keeps the panel's model (the entries of the directory shown, in the order
 # the panel sorts them, the page, the bar and the tags) and the configuration lines in the
-# globals below, and compares the terminal with expect_screen WHAT "$(main_screen; ...)".
-# Sourced after lib.sh.
+# globals below, and compares the terminal with expect_screen WHAT "$(main_screen; ...)", or
+# with press and unchanged (at the end of this file). Sourced after lib.sh.
 
 # ---- the configuration: nine player lines, the first one the real player ----
 
