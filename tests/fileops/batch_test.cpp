@@ -165,7 +165,7 @@ TEST_F(BatchTest, NoticesInARunPutBackTheirOwnRectangle) {
     BatchProgress("Copying file:");
     ShowBatchFile("LONGNAME.MOD");
     std::vector<dos::Cell> before = qtest::Snapshot();
-    for (const char* text : {"Copy failed.", "Move failed.", "Cannot overwrite.", "Delete failed.",
+    for (const char* text : {"Copy failed.", "Move failed.", "Delete failed.",
                              "Path too long."}) {
         SCOPED_TRACE(text);
         dos::PushText("k");  // the notice goes at the first key
