@@ -1,9 +1,9 @@
 // The whole shell on key sequences. Each input is a sequence of keys (one byte each, see
 // KeyOfByte) for a fresh start of the shell in C:\MUSIC of a small tree on two drives: files
-// of several sizes, a read-only file, a hidden one, a long name listed under its alias, a
-// subdirectory holding a file, an empty one, and enough files for a second page; on D: a
-// destination directory holding a file of a name from C:\MUSIC and a case twin of another.
-// D: reports little free space, so copies of the larger files there are refused for room.
+// of several sizes, a read-only file, a hidden one, names under aliases, a subdirectory
+// holding a file, an empty one, enough files for a second page, a named pipe and a link to
+// nothing; on D: a destination directory holding a file of a name from C:\MUSIC and a case
+// twin of another. D: reports little free space, so the larger files do not fit there.
 // The player is /bin/true (F1) or a program that does not exist (F2): no real player runs.
 // An input may begin with a byte that has one host call of the file services fail (see
 // ArmFault), so the failure paths of the file operations are walked as well.
@@ -122,9 +122,9 @@ const TreeEntry Tree[] = {
     {"c/MUSIC/readme.txt", 9},
     {"c/MUSIC/SUB/"},
     {"c/MUSIC/SUB/C.MOD", 7},
-    {"c/MUSIC/S\u00fcd.mod", 8},    // S\x9aD.MOD: a host name in UTF-8 that code page 437 has
+    {"c/MUSIC/S\u00fcd.mod", 8},      // S\x9aD.MOD: a host name in UTF-8 that code page 437 has
     {"c/MUSIC/\u65e5\u672c.mod", 5},  // a name code page 437 cannot show, under an alias
-    {"c/Long Directory/x.mod", 5},  // C:\LONGDI~1\X.MOD
+    {"c/Long Directory/x.mod", 5},    // C:\LONGDI~1\X.MOD
     {"c/MUSIC/EMPTY/"},
     {"d/DEST/B.MOD", 3},
     {"d/DEST/a.mod", 4},  // A.MOD's case twin
@@ -177,6 +177,10 @@ void BuildTree() {
         std::snprintf(name, sizeof name, "c/MUSIC/T%02d.MOD", i);
         WriteTreeFile(name, name);
     }
+    // Entries no copy may open: a named pipe (opening it would wait for a writer) and a link
+    // to nothing. They sort after the page files.
+    mkfifo(qfuzz::Host("c/MUSIC/ZPIPE").c_str(), 0644);
+    symlink("missing-target", qfuzz::Host("c/MUSIC/ZLINK.MOD").c_str());
     qfuzz::WriteFile(qfuzz::Host("c/QUORVEL/QUORVEL.CFG"), reinterpret_cast<const uint8_t*>(Config),
                      std::strlen(Config));
     Pristine = qfuzz::TakeSnapshot(Root());
@@ -399,7 +403,8 @@ void CheckTransfer(const std::vector<std::string>& sources, bool moving,
                      context);
         const qfuzz::DiskEntry& was = Turn.Disk.at(*source);
         const qfuzz::DiskEntry& now = after.at(t);
-        qfuzz::Check(now.Kind == 'f' && now.Content == was.Content,
+        // A move by rename takes a pipe or a link along as it is; a copy makes a plain file.
+        qfuzz::Check(now.Kind == (moving ? was.Kind : 'f') && now.Content == was.Content,
                      "a copied or moved file has its source's content", context + " " + t);
         if (moving) {
             qfuzz::Check(now.Writable() == was.Writable(), "a moved file keeps its read-only flag",
