@@ -3,7 +3,7 @@
 # further Debian packages named as arguments.
 #   scripts/deps.sh [PACKAGE...]
 set -euo pipefail
-packages=(g++ cmake make libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux procps xmp sox "$@")
+packages=(g++ cmake make libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux procps perl xmp sox "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
