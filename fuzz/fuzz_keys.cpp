@@ -10,11 +10,13 @@
 //
 // After every turn of the key loop: the bar, CursorIndex and PageTop agree with the page,
 // TagCount counts the tagged entries, no screen save buffer is left in use, a command that
-// leaves the directory as it was (copy, play) has put the screen back, and the disk changed
-// only as the turn's command may change it: nothing at all but for a confirmed copy, move,
-// delete or rename, and then only that command's own files, with their content. Before every
-// key a file operation reads, the disk must still be as it was unless the user has already
-// committed to the operation (the yes, or the Enter that accepts a destination or a name).
+// leaves the listing as it was (copy, play, help, a refused operation) has put the screen
+// back, the path line shows the directory and the mask, and the disk changed only as the
+// turn's command may change it: nothing at all but for a confirmed copy, move, delete or
+// rename, and then only that command's own files, with their content. Before every key a file
+// operation reads, the disk must still be as it was unless the user has already committed to
+// the operation (the yes, or the Enter that accepts a destination or a name), and an existing
+// file is replaced only right after the yes to its overwrite question.
 //
 // Every input ends with Esc and N keys, which close any dialog, field, notice, overwrite
 // question or play ring without confirming anything; the run stops once the input's own
@@ -59,39 +61,18 @@ constexpr size_t MaxKeys = 256;  // keys of an input that are used
 // Bytes 0x80-0x9F: the special keys, and special keys whose codes are those of Enter, Esc
 // and Backspace (the fields end on the code alone, whatever the class) and of Alt-Y, Alt-N.
 const KeyCode SpecialKeys[32] = {
-    Special(scan::Up),
-    Special(scan::Down),
-    Special(scan::Left),
-    Special(scan::Right),
-    Special(scan::Home),
-    Special(scan::End),
-    Special(scan::PgUp),
-    Special(scan::PgDn),
-    Special(scan::AltT),
-    Special(scan::AltP),
-    Special(scan::AltD),
-    Special(scan::AltM),
-    Special(scan::AltC),
-    Special(scan::AltX),
-    Special(scan::Insert),
-    Special(scan::Delete),
-    Special(scan::F1),
-    Special(scan::F1 + 1),
-    Special(scan::F1 + 2),
-    Special(scan::F1 + 3),
-    Special(scan::F1 + 4),
-    Special(scan::F1 + 5),
-    Special(scan::F1 + 6),
-    Special(scan::F1 + 7),
-    Special(scan::F9),
-    Special(scan::F10),
-    Special(13),
-    Special(27),
-    Special(8),
-    Special(0x15),
-    Special(0x31),
-    Special(0x10),
-};
+    // 0x80-0x87: the cursor keys
+    Special(scan::Up), Special(scan::Down), Special(scan::Left), Special(scan::Right),
+    Special(scan::Home), Special(scan::End), Special(scan::PgUp), Special(scan::PgDn),
+    // 0x88-0x8F: Alt-T, Alt-P, Alt-D, Alt-M, Alt-C, Alt-X, Insert, Delete
+    Special(scan::AltT), Special(scan::AltP), Special(scan::AltD), Special(scan::AltM),
+    Special(scan::AltC), Special(scan::AltX), Special(scan::Insert), Special(scan::Delete),
+    // 0x90-0x99: F1-F10
+    Special(scan::F1), Special(scan::F1 + 1), Special(scan::F1 + 2), Special(scan::F1 + 3),
+    Special(scan::F1 + 4), Special(scan::F1 + 5), Special(scan::F1 + 6), Special(scan::F1 + 7),
+    Special(scan::F9), Special(scan::F10),
+    // 0x9A-0x9F: codes 13, 27, 8 as special keys; Alt-Y, Alt-N, Alt-Q
+    Special(13), Special(27), Special(8), Special(0x15), Special(0x31), Special(0x10)};
 
 // Every other byte is the ordinary key of that character: letters, digits, Enter (13), Esc
 // (27), Backspace (8), Ctrl-P (16), the punctuation the fields take or refuse, and the code
