@@ -228,11 +228,11 @@ struct TurnStart {
     char Kind = ' ';                  // the highlighted entry's kind, ' ' when none
     std::string Highlighted;          // its relative host path
     std::vector<std::string> Tagged;  // relative host paths of the tagged files
-    ShortString<12> FileMask;
-    bool Active = false;       // a turn is running
-    qfuzz::DiskSnapshot Last;  // the disk as last seen during the turn
-    bool Touched = false;      // the watch saw the disk touched during the turn
-    bool DiskChanged = false;  // a change of the disk was seen during the turn
+    ShortString<12> FileMask;         // FileMask at the start
+    bool Active = false;              // a turn is running
+    qfuzz::DiskSnapshot Last;         // the disk as last seen during the turn
+    bool Touched = false;             // the watch saw the disk touched during the turn
+    bool DiskChanged = false;         // a change of the disk was seen during the turn
 };
 TurnStart Turn;
 
