@@ -51,8 +51,8 @@ row() { rows+=("$1|$2|$3|$4|${5:-}"); }
 f1400="$work/files1400"
 f100k="$work/files100000"
 row "first frame, 1,400 entries (ms)" \
-  "$(cd "$f1400" && probe 9 first_frame_ms --key down -- "$prog/quorvel")" \
-  "$(cd "$f1400" && probe 9 first_frame_ms --quit q -- "$build/minimal_screen")" 1.5
+  "$(cd "$f1400" && probe 15 first_frame_ms --key down -- "$prog/quorvel")" \
+  "$(cd "$f1400" && probe 15 first_frame_ms --quit q -- "$build/minimal_screen")" 1.5
 row "first frame, 100,000 entries (ms)" \
   "$(cd "$f100k" && probe 5 first_frame_ms --key down -- "$prog/quorvel")" \
   "$(cd "$f100k" && probe 5 first_frame_ms --quit q -- "$build/minimal_screen" --read .)" 1.5
@@ -107,18 +107,22 @@ cp_copy() {
   cp -r "$copy/$1/." "$copy/out/"
   echo "$(( ($(now_ns) - t0) / 1000 ))" | awk '{printf "%.1f\n", $1 / 1000}'
 }
-compare_copy() {  # compare_copy SOURCE COUNT RUNS MEASURE AIM [NOTE]
-  local s c
-  s=$(for _ in $(seq "$3"); do shell_copy "$1" "$2"; done | median)
-  c=$(for _ in $(seq "$3"); do cp_copy "$1"; done | median)
-  row "$4" "$s" "$c" "$5" "${6:-}"
+# compare_copy SOURCE COUNT RUNS MEASURE AIM [NOTE]: the shell's runs and cp's take turns, so
+# that both meet the same load of the machine.
+compare_copy() {
+  local s=() c=()
+  for _ in $(seq "$3"); do
+    s+=("$(shell_copy "$1" "$2")")
+    c+=("$(cp_copy "$1")")
+  done
+  row "$4" "$(printf '%s\n' "${s[@]}" | median)" "$(printf '%s\n' "${c[@]}" | median)" "$5" "${6:-}"
 }
 
 mkdir -p "$copy/small"
 for i in $(seq 1 1000); do
   head -c $(( 1024 + (i * 797) % 7168 )) /dev/urandom > "$copy/small/$(printf 'S%04d.DAT' "$i")"
 done
-compare_copy small 1000 5 "tagged copy of 1,000 small files (ms)" 1.5
+compare_copy small 1000 7 "tagged copy of 1,000 small files (ms)" 1.5
 
 big_mb=1024
 free_mb=$(df -Pm "$work" | awk 'NR==2 {print $4}')
@@ -130,7 +134,7 @@ if [ "$free_mb" -lt $(( big_mb * 2 + 1024 )) ]; then
 fi
 mkdir -p "$copy/big"
 head -c $(( big_mb << 20 )) /dev/urandom > "$copy/big/BIG.BIN"
-compare_copy big 1 3 "tagged copy of one $big_mb MB file (ms)" 1.1 "$note"
+compare_copy big 1 5 "tagged copy of one $big_mb MB file (ms)" 1.1 "$note"
 rm -rf "$copy"
 
 # --- the table

@@ -134,7 +134,7 @@ constexpr int CtrlZ = 0x1A;
 constexpr size_t CopyBufferBytes = 1024 * 1024;
 // Bytes one copy_file_range call is asked for: the kernel copies them without a trip
 // through user memory.
-constexpr size_t CopyRangeBytes = 64 * 1024 * 1024;
+constexpr size_t CopyRangeBytes = 1024 * 1024 * 1024;
 
 // A DOS path made full and resolved to its host entry.
 struct Located {
