@@ -1,6 +1,6 @@
 // The runtime's copy and program run beside their lower limits: CopyFile of a 64 MiB file
-// (temporary name, fsync, rename into place) against a bare read/write loop without fsync,
-// and RunProgram of /bin/true against posix_spawn and wait.
+// (a file without a name filled in the kernel and linked into place) against a bare
+// read/write loop, and RunProgram of /bin/true against posix_spawn and wait.
 //
 //   cmake -S . -B build -DQUORVEL_BENCH=ON && cmake --build build --target bench_files
 //   build/bench_files

@@ -560,7 +560,16 @@ ListingUpdate::ListingUpdate(const std::string& hostDir) {
         } else {
             MarkStale(cached.get());
         }
-        return;
+        break;
+    }
+    // One directory under two paths (a link, drives that overlap) in one change, as the two
+    // ends of a rename: each read would take only its half of the change.
+    for (ListingUpdate* other : PendingUpdates()) {
+        if (other == this || !listing_ || !other->listing_) continue;
+        if (other->listing_->Dev == listing_->Dev && other->listing_->Ino == listing_->Ino) {
+            other->Drop();
+            Drop();
+        }
     }
 }
 

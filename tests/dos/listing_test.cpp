@@ -4,6 +4,7 @@
 #include "dos/listing.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -97,6 +98,19 @@ TEST_F(Listing, ACaseTwinIsItselfAgainWhenItsTwinIsErased) {
     ASSERT_TRUE(dos::EraseFile("C:\\D\\SONG.MOD"));
     EXPECT_EQ(Search("C:\\D\\*.MOD"), (std::vector<Seen>{{"SONG.MOD", 2}}));
     EXPECT_TRUE(HostExists("c/D/song.mod"));
+}
+
+// A rename between two paths of one directory (here a link to it) shows under both.
+TEST_F(Listing, ARenameBetweenTwoPathsOfOneDirectoryShowsUnderBoth) {
+    MakeTree({{"c/REAL/A.TXT", 1}});
+    ASSERT_EQ(symlink(Host("c/REAL").c_str(), Host("c/LINK").c_str()), 0);
+    std::vector<Seen> before = {{".", 0}, {"..", 0}, {"A.TXT", 1}};
+    ASSERT_EQ(Search("C:\\REAL\\*.*"), before);
+    ASSERT_EQ(Search("C:\\LINK\\*.*"), before);
+    ASSERT_TRUE(dos::RenameEntry("C:\\REAL\\A.TXT", "C:\\LINK\\B.TXT"));
+    std::vector<Seen> after = {{".", 0}, {"..", 0}, {"B.TXT", 1}};
+    EXPECT_EQ(Search("C:\\REAL\\*.*"), after);
+    EXPECT_EQ(Search("C:\\LINK\\*.*"), after);
 }
 
 // Erasing every match while searching (as a directory is emptied) visits every file: the
