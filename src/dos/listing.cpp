@@ -96,11 +96,11 @@ timespec CoarseNow() {
 }
 
 // Whether a directory's times, looked at in the tick `now`, cannot prove that a later change
-// will show in them. Times of an earlier tick can: a later change gets a later tick. So can a
-// change time finer than the tick (after it): the host stamps the directory finely once its
-// times were looked at, so the next change gets a time of its own.
+// will show in them. Times of an earlier tick can: a later change gets a later tick. Times of
+// this tick cannot, however fine: a file system may stamp a later change of the same tick
+// with the times the directory already has (on tmpfs, removing the entry made last in the
+// tick leaves the directory's times as they were).
 bool RacyTimes(const struct stat& st, const timespec& now) {
-    if (Before(now, st.st_ctim)) return false;
     return !Before(st.st_mtim, now) || !Before(st.st_ctim, now);
 }
 
