@@ -69,8 +69,9 @@ std::vector<HostEntry> MakeEntries(std::string_view input, const std::string& di
     return made;
 }
 
-// DOS name -> attribute byte of every entry but "." and "..", which must come first.
-std::map<std::string, uint8_t> ListDosNames(size_t expected) {
+// DOS name -> attribute byte of every entry but "." and "..", which must come first. `read`
+// names the listing in a report.
+std::map<std::string, uint8_t> ListDosNames(size_t expected, const std::string& read) {
     std::map<std::string, uint8_t> listed;
     dos::SearchRec rec;
     size_t position = 0;
@@ -83,12 +84,15 @@ std::map<std::string, uint8_t> ListDosNames(size_t expected) {
                          "a subdirectory begins with . and ..", name);
             continue;
         }
-        qfuzz::Check(dos::IsValidShortName(name), "every listed name is a valid 8.3 name", name);
-        qfuzz::Check(listed.emplace(name, rec.Attr()).second, "every listed name is unique", name);
-        qfuzz::Check(listed.size() <= expected, "no more names than host entries", name);
+        qfuzz::Check(dos::IsValidShortName(name), "every listed name is a valid 8.3 name",
+                     read + ": " + name);
+        qfuzz::Check(listed.emplace(name, rec.Attr()).second, "every listed name is unique",
+                     read + ": " + name);
+        qfuzz::Check(listed.size() <= expected, "no more names than host entries",
+                     read + ": " + name);
     }
     qfuzz::Check(listed.size() == expected, "every host entry is listed",
-                 std::to_string(listed.size()) + " of " + std::to_string(expected));
+                 read + ": " + std::to_string(listed.size()) + " of " + std::to_string(expected));
     return listed;
 }
 
@@ -200,18 +204,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MakeEntries(std::string_view(reinterpret_cast<const char*>(data), size), dir);
     qfuzz::ResetDrives();  // a fresh read, whatever the host's clock says about the directory
 
-    std::map<std::string, uint8_t> listed = ListDosNames(made.size());
+    std::map<std::string, uint8_t> listed = ListDosNames(made.size(), "the first read");
     std::map<std::string, std::string> dosOf = MatchHostNames(listed, made, dir);
     CheckPlainNames(made, dosOf);
 
     // Each look-up above may have read the directory again (it had only just changed), so the
     // names already held across reads; a read from a clean start holds them as well.
     qfuzz::ResetDrives();
-    qfuzz::Check(ListDosNames(made.size()) == listed, "a second read gives the same names");
+    qfuzz::Check(ListDosNames(made.size(), "a read from a clean start") == listed,
+                 "a second read gives the same names");
 
     std::vector<HostEntry> left = RemoveSome(made, dir);
     std::map<std::string, std::string> dosOfLeft =
-        MatchHostNames(ListDosNames(left.size()), left, dir);
+        MatchHostNames(ListDosNames(left.size(), "the read after some went"), left, dir);
     CheckKeptNames(left, dosOf, dosOfLeft);
     return 0;
 }

@@ -40,6 +40,21 @@ void QuietStdout() {
     }
 }
 
+// QUORVEL_FUZZ_KEEP=DIR keeps the last 100 inputs as DIR/00..99, in turn: a fault that only
+// shows after earlier inputs (state the runtime keeps across them) is then found again by
+// running the target on those files in the order they were written.
+void KeepInput(const uint8_t* data, size_t size) {
+    static const char* dir = std::getenv("QUORVEL_FUZZ_KEEP");
+    static unsigned count = 0;
+    if (!dir) return;
+    char name[16];
+    std::snprintf(name, sizeof name, "/%02u", count++ % 100);
+    FILE* f = std::fopen((std::string(dir) + name).c_str(), "wb");
+    if (!f) return;
+    if (size > 0) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+}
+
 }  // namespace
 
 void SetUpDrives(std::initializer_list<DriveFolder> drives) {
@@ -95,6 +110,7 @@ void WriteFile(const std::string& hostPath, const uint8_t* data, size_t size) {
 
 void SetInput(const uint8_t* data, size_t size) {
     Input() = std::string_view(reinterpret_cast<const char*>(data), size);
+    KeepInput(data, size);
 }
 
 std::string Escaped(std::string_view bytes) {
