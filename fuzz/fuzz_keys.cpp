@@ -191,6 +191,9 @@ qfuzz::DiskSnapshot Disk(const qfuzz::DiskSnapshot& known) {
     return disk;
 }
 
+// The input has a host call of the file services fail (ArmFault).
+bool FaultArmed = false;
+
 // The keys of the input and the closing keys, as pushed.
 std::vector<KeyCode> Keys;
 
@@ -388,8 +391,9 @@ void CheckTransfer(const std::vector<std::string>& sources, bool moving,
         qfuzz::Check(now.Kind == (moving ? was.Kind : 'f') && now.Content == was.Content,
                      "a copied or moved file has its source's content", context + " " + t);
         if (moving) {
-            qfuzz::Check(now.Writable() == was.Writable(), "a moved file keeps its read-only flag",
-                         context + " " + t);
+            // A failing host call may leave the flag unset on a file that did move.
+            qfuzz::Check(FaultArmed || now.Writable() == was.Writable(),
+                         "a moved file keeps its read-only flag", context + " " + t);
             moved.push_back(*source);
         }
     }
@@ -404,10 +408,11 @@ void CheckTransfer(const std::vector<std::string>& sources, bool moving,
                      "a copy or move removes only the files it moved and the targets it replaced",
                      context + " " + r);
     }
+    // A source that a failing host call kept in place is there beside its complete copy.
     for (const std::string& m : moved)
-        qfuzz::Check(
-            std::find(changes.Removed.begin(), changes.Removed.end(), m) != changes.Removed.end(),
-            "a moved file leaves its directory", context + " " + m);
+        qfuzz::Check(FaultArmed || std::find(changes.Removed.begin(), changes.Removed.end(), m) !=
+                                       changes.Removed.end(),
+                     "a moved file leaves its directory", context + " " + m);
 }
 
 void CheckDiskEffect(const std::vector<KeyCode>& keys, const qfuzz::DiskChanges& changes,
@@ -512,7 +517,8 @@ void CheckExit(const qfuzz::DiskSnapshot& disk) {
     ExitShell();
     qfuzz::Check(qtest::SameScreen(ConsoleBefore, qtest::Snapshot()),
                  "the exit puts back the console as it was found", Context(TurnKeys()));
-    qfuzz::Check(access(qfuzz::Host(ListFile).c_str(), F_OK) != 0,
+    // Erasing the list file may be the call that fails.
+    qfuzz::Check(FaultArmed || access(qfuzz::Host(ListFile).c_str(), F_OK) != 0,
                  "the list file is gone after the exit", Context(TurnKeys()));
     qfuzz::Check(!qfuzz::DiskTouched() || Disk(disk) == disk,
                  "the exit changes no file but the list file");
@@ -586,6 +592,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ListFile = Relative(list);
 
     size_t faultBytes = ArmFault(data, size);
+    FaultArmed = faultBytes > 0;
     size_t keyCount = size - faultBytes;
     PushKeys(data + faultBytes, keyCount);
     dos::SetScriptedKeyHook(BeforeKey);
