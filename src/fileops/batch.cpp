@@ -35,14 +35,14 @@ bool AcceptBatchDestination() {
 }
 
 // One tagged file of a copy or move run. Skipped files get their notice here.
-void TransferTaggedFile(std::string_view name, bool moving) {
+void TransferTaggedFile(std::string_view name, bool moving, uint64_t* knownFree) {
     if (!FitsInPath(name)) {
         FailureNoticeInRun("Path too long.");
         return;
     }
     ShortString<255> source = CurrentDir + name;
     ShortString<255> target = DestPath + name;
-    if (!DestinationHasRoomFor(source, moving)) {
+    if (!DestinationHasRoomFor(source, moving, knownFree)) {
         NoRoom = true;
         SpaceNoticeInRun();
         return;
@@ -56,11 +56,12 @@ void TransferTaggedFile(std::string_view name, bool moving) {
 void TransferTaggedFiles(bool moving) {
     CollectTagged(false);
     BatchProgress(moving ? "Moving file:" : "Copying file:");
+    uint64_t knownFree = 0;  // on DestPath's drive
     for (int16_t k = 1; k <= TagCount; ++k) {
         NoRoom = false;
         ShortString<12> name = TagMemory[k];
         ShowBatchFile(name);
-        TransferTaggedFile(name, moving);
+        TransferTaggedFile(name, moving, &knownFree);
         if (PollAbort()) break;
     }
 }

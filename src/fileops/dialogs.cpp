@@ -140,9 +140,11 @@ bool DestinationIsUsable() {
     return true;
 }
 
-bool DestinationHasRoomFor(std::string_view source, bool moving) {
+bool DestinationHasRoomFor(std::string_view source, bool moving, uint64_t* knownFree) {
     bool moveOnSameDrive = moving && DestPath[0] == CurrentDir[0];
-    return moveOnSameDrive || DiskHasRoom(DestPath[0], source);
+    if (moveOnSameDrive) return true;
+    return knownFree ? DiskHasRoomInRun(DestPath[0], source, knownFree)
+                     : DiskHasRoom(DestPath[0], source);
 }
 
 void NoticeBox(int x1, int y1, int x2, int y2, int textRow, std::string_view text, int frameColour,

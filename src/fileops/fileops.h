@@ -30,8 +30,8 @@ void RedrawDestinationField();  // the field drawn again over itself with the co
 // again when the directory is not there, and false is returned.
 bool DestinationIsUsable();
 // Whether DestPath's drive has room for source; a move within one drive needs none, and its
-// drive is then not asked.
-bool DestinationHasRoomFor(std::string_view source, bool moving);
+// drive is then not asked. knownFree, when given, is that of DiskHasRoomInRun.
+bool DestinationHasRoomFor(std::string_view source, bool moving, uint64_t* knownFree = nullptr);
 // The notices draw, hold (HoldNotice) and leave the screen for the caller to put back.
 void NoticeBox(int x1, int y1, int x2, int y2, int textRow, std::string_view text, int frameColour,
                int textColour);

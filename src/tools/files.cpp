@@ -28,11 +28,28 @@ bool DirExists(std::string_view path) {
 }
 
 bool DiskHasRoom(char drive, std::string_view path) {
-    uint64_t free = 0;
-    if (!dos::DiskFree(UpCase(drive), &free)) return false;
+    uint64_t knownFree = 0;
+    return DiskHasRoomInRun(drive, path, &knownFree);
+}
+
+// The drive is asked only when the file may not fit in what is known to be free; what is
+// known then shrinks by the file and a margin for its blocks and directory entry, so it stays
+// at most what the drive has left after the run's own copies. Another program that fills the
+// drive meanwhile makes a copy fail on a full disk, which leaves nothing of it behind.
+bool DiskHasRoomInRun(char drive, std::string_view path, uint64_t* knownFree) {
+    constexpr uint64_t MarginPerFile = 1 << 20;
     uint64_t size = 0;  // a directory's is 0; so is that of a file that is not there
     if (!dos::GetFileSize(path, &size)) size = 0;
-    return free >= size;
+    uint64_t needed = size + MarginPerFile;
+    if (*knownFree < needed) {
+        if (!dos::DiskFree(UpCase(drive), knownFree)) {
+            *knownFree = 0;
+            return false;
+        }
+        if (*knownFree < size) return false;
+    }
+    *knownFree = *knownFree > needed ? *knownFree - needed : 0;
+    return true;
 }
 
 ShortString<26> ListDrives() {

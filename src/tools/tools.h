@@ -51,6 +51,9 @@ void HoldNotice();
 bool FileExists(std::string_view path);
 bool DirExists(std::string_view path);  // paths ending in a backslash, roots included
 bool DiskHasRoom(char drive, std::string_view path);
+// The same answer for one file of a run of copies to one drive: knownFree (0 at the start of
+// the run) keeps what the drive was last found to have free, less the run's copies since.
+bool DiskHasRoomInRun(char drive, std::string_view path, uint64_t* knownFree);
 ShortString<26> ListDrives();
 bool IsDriveLetter(char c);             // 'A'..'Z'
 int DriveNumber(char letter);           // 'A' = 1, as the runtime's drive services count

@@ -42,6 +42,23 @@ TEST_F(FilesTest, DiskHasRoomComparesFreeSpaceWithTheFileSize) {
     EXPECT_FALSE(DiskHasRoom('Q', "C:\\FITS.BIN")) << "a missing drive has no room";
 }
 
+// One known-free figure carried through a run gives each file the answer a fresh look at
+// the drive gives, on a drive with little room as on one with plenty.
+TEST_F(FilesTest, DiskHasRoomInRunAnswersAsAFreshLook) {
+    MakeTree({{"c/FITS.BIN", smallDriveBytes_}, {"c/BIG.BIN", smallDriveBytes_ + 1}});
+    const char* const run[] = {"C:\\FITS.BIN", "C:\\BIG.BIN", "C:\\FITS.BIN",
+                               "C:\\MISSING.BIN", "C:\\FITS.BIN"};
+    for (char drive : {'E', 'C'}) {
+        uint64_t knownFree = 0;
+        for (const char* path : run)
+            EXPECT_EQ(DiskHasRoomInRun(drive, path, &knownFree), DiskHasRoom(drive, path))
+                << drive << " " << path;
+    }
+    uint64_t knownFree = 0;
+    EXPECT_FALSE(DiskHasRoomInRun('Q', "C:\\FITS.BIN", &knownFree));
+    EXPECT_EQ(knownFree, 0u) << "a missing drive leaves nothing known free";
+}
+
 TEST_F(FilesTest, StringHelpers) {
     EXPECT_EQ(PathDirectory("C:\\MUSIC\\SONG.MOD"), "C:\\MUSIC\\");
     EXPECT_EQ(PathDirectory("C:\\SONG.MOD"), "C:\\");
