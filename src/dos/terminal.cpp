@@ -354,8 +354,15 @@ bool CheaperToResend(const VideoMemory& cells, int y, int from, int to) {
     return bytes <= MoveSequence(to, y).size();
 }
 
+bool RowAsShown(const VideoMemory& cells, int y) {
+    static_assert(sizeof(Cell) == 2, "cells compare as bytes");
+    return std::memcmp(cells[y], Shown[y], sizeof Shown[y]) == 0;
+}
+
 void SendChangedCells(const VideoMemory& cells) {
     for (int y = 0; y < ScreenRows; ++y) {
+        // Most rows are as shown: a progress line or the bar changes one or two of them.
+        if (ShownValid && RowAsShown(cells, y)) continue;
         int x = 0;
         while (x < ScreenColumns) {
             const Cell& c = cells[y][x];
