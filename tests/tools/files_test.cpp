@@ -46,8 +46,8 @@ TEST_F(FilesTest, DiskHasRoomComparesFreeSpaceWithTheFileSize) {
 // the drive gives, on a drive with little room as on one with plenty.
 TEST_F(FilesTest, DiskHasRoomInRunAnswersAsAFreshLook) {
     MakeTree({{"c/FITS.BIN", smallDriveBytes_}, {"c/BIG.BIN", smallDriveBytes_ + 1}});
-    const char* const run[] = {"C:\\FITS.BIN", "C:\\BIG.BIN", "C:\\FITS.BIN",
-                               "C:\\MISSING.BIN", "C:\\FITS.BIN"};
+    const char* const run[] = {"C:\\FITS.BIN", "C:\\BIG.BIN", "C:\\FITS.BIN", "C:\\MISSING.BIN",
+                               "C:\\FITS.BIN"};
     for (char drive : {'E', 'C'}) {
         uint64_t knownFree = 0;
         for (const char* path : run)
