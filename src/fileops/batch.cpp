@@ -74,7 +74,7 @@ void DeleteTaggedFile(std::string_view name) {
         return;
     }
     ShortString<255> path = CurrentDir + name;
-    if (EraseExistingTarget(path) || !FileExists(path)) return;
+    if (EraseEvenIfReadOnly(path) || !FileExists(path)) return;
     FailureNoticeInRun("Delete failed.");
 }
 

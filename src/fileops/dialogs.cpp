@@ -196,12 +196,12 @@ bool TransferFile(std::string_view source, std::string_view target, bool moving,
     return moving ? MoveFile(source, target) : CopyFile(source, target);
 }
 
-bool EraseExistingTarget(std::string_view target) {
+bool EraseEvenIfReadOnly(std::string_view path) {
     bool readOnly, hidden, sysFile, archive;
-    GetFileFlags(target, readOnly, hidden, sysFile, archive);
-    ClearReadOnly(target);
-    if (EraseFile(target)) return true;
-    // The target stays as it was found, read-only flag included.
-    if (readOnly) SetFileFlags(target, readOnly, hidden, sysFile, archive);
+    GetFileFlags(path, readOnly, hidden, sysFile, archive);
+    ClearReadOnly(path);
+    if (EraseFile(path)) return true;
+    // The file stays as it was found, read-only flag included.
+    if (readOnly) SetFileFlags(path, readOnly, hidden, sysFile, archive);
     return false;
 }

@@ -53,7 +53,7 @@ bool OverwriteDialog(std::string_view target);
 bool TransferFile(std::string_view source, std::string_view target, bool moving, bool replacing);
 // Clears the read-only flag and erases the file; when the erase fails the file keeps its
 // read-only flag and false is returned.
-bool EraseExistingTarget(std::string_view target);
+bool EraseEvenIfReadOnly(std::string_view path);
 // Whether CurrentDir + name fits in a path. In a directory deep enough that it does not, the
 // cut path would name another file (ABCDEFGH.MOD cut to ABCDE): the file is then left alone,
 // with the notice "Path too long.".
