@@ -169,10 +169,16 @@ std::string WithoutPadding(const char* s) {
     return out;
 }
 
+// The entry's string capability, or null when it has none.
+const char* TerminfoString(const char* name) {
+    char* s = tigetstr(const_cast<char*>(name));
+    return s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
 const char* Cap(const char* name, const char* fallback) {
     if (!CapsLoaded) return fallback;
-    char* s = tigetstr(const_cast<char*>(name));
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return nullptr;
+    const char* s = TerminfoString(name);
+    if (s == nullptr) return nullptr;
     CapTexts.push_back(WithoutPadding(s));
     return CapTexts.back().c_str();
 }
@@ -186,17 +192,12 @@ void LoadLineDrawing(const char* acsc) {
     }
 }
 
-bool EntryPlacesCursor() {
-    char* cup = tigetstr(const_cast<char*>("cup"));
-    return cup != nullptr && cup != reinterpret_cast<char*>(-1);
-}
-
 void LoadCapabilities() {
     int status = 0;
     CapsLoaded = setupterm(nullptr, STDOUT_FILENO, &status) == 0;
     // An entry that cannot place the cursor (TERM=dumb) is no more use to a full screen than
     // an unknown terminal type: both get ANSI sequences.
-    if (CapsLoaded && !EntryPlacesCursor()) {
+    if (CapsLoaded && TerminfoString("cup") == nullptr) {
         del_curterm(cur_term);
         CapsLoaded = false;
     }
