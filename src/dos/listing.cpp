@@ -259,6 +259,13 @@ void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t 
     });
 }
 
+// The first alias of stem from number *n on that no entry of the listing has, in field;
+// *n is left at its number. False when the numbers ran out.
+bool FreeAlias(const DirListing& listing, const char* stem, uint32_t* n, char* field) {
+    while (AliasField(stem, *n, field) && listing.FindDos(field) >= 0) ++*n;
+    return AliasField(stem, *n, field);
+}
+
 // Names waiting for an alias that the earlier read of the directory gave one keep it, while no
 // name holds it. Both reads are in host byte order, so one pass over the two finds them.
 // Returns how many were kept.
@@ -309,8 +316,7 @@ size_t GiveAliases(DirListing* listing) {
         if (!numbers) numbers = std::make_unique<AliasNumbers>();
         uint32_t& n = numbers->For(e.Dos);
         char field[FieldNameSize];
-        while (AliasField(e.Dos, n, field) && listing->FindDos(field) >= 0) ++n;
-        if (AliasField(e.Dos, n, field)) {
+        if (FreeAlias(*listing, e.Dos, &n, field)) {
             std::memcpy(e.Dos, field, FieldNameSize);
             e.Flags |= ListEntry::HasAlias;
             AddToIndex(listing, static_cast<uint32_t>(i));
@@ -605,8 +611,7 @@ void ListingUpdate::Added(std::string_view hostName, uint8_t hostType) {
     } else {
         char field[FieldNameSize];
         uint32_t n = 1;
-        while (AliasField(entry.Dos, n, field) && listing.FindDos(field) >= 0) ++n;
-        if (!AliasField(entry.Dos, n, field)) return Drop();
+        if (!FreeAlias(listing, entry.Dos, &n, field)) return Drop();
         std::memcpy(entry.Dos, field, FieldNameSize);
         entry.Flags =
             static_cast<uint8_t>((entry.Flags & ~ListEntry::NeedsAlias) | ListEntry::HasAlias);
