@@ -1,10 +1,21 @@
 // Every file operation of the shell run with a fault injected under the runtime at every
 // host call it makes: each call in turn fails with "no space left", an I/O error or
-// "permission denied", or a file vanishes just before it (the source, or the target
-// directory, removed by another program). After each run: no user file is lost or half
-// written (each is as it was, or replaced as the command was told and then complete), no
-// stray file stands under a user's name, the failure was shown as a notice, and the shell
-// runs on (its invariants hold and the next key works).
+// "permission denied", or another program changes the disk just before it (the source or the
+// target directory removed, the source replaced by a new version renamed over it as an editor
+// saves, the target made a hard or symbolic link to the source). After each run: no user
+// file is lost or half written (each is as it was, or replaced as the command was told and
+// then complete), no stray file stands under a user's name, the failure was shown as a
+// notice, and the shell runs on (its invariants hold and the next key works).
+//
+// The copies and moves also die at each host call in turn (a child process ends there, no
+// cleanup running): the disk then holds each file old or new and complete, and at most the
+// one temporary of the file in hand, which where the file system has unnamed files is a
+// complete copy waiting to replace an old target.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
@@ -167,33 +178,59 @@ void NoteNotice() {
         if (row.find(text) != std::string::npos) noticesSeen.push_back(text);
 }
 
-// One fault of a sweep: the nth call of a kind fails with an error, or something vanishes
-// just before it.
+// What another program does just before a host call.
+enum class Outside {
+    None,               // the call fails with an error instead
+    SourceVanishes,     // the sources removed
+    TargetDirVanishes,  // the target directory removed
+    SourceReplaced,     // a new version of the first source renamed over it
+    TargetHardLink,     // the first target made a hard link to the first source
+    TargetSymlink,      // the first target made a symbolic link to the first source
+};
+
+// One fault of a sweep: the nth call of a kind fails with an error, or another program
+// changes the disk just before it.
 struct Fault {
     Call Kind;
     int Nth;
-    int Error;    // 0 for a vanishing
-    bool Target;  // the vanishing removes the target directory rather than the sources
+    int Error;  // 0 when another program acts instead
+    Outside What = Outside::None;
     std::string Describe() const {
-        std::string what = Error == ENOSPC   ? "ENOSPC"
-                           : Error == EIO    ? "EIO"
-                           : Error == EACCES ? "EACCES"
-                           : Target          ? "target directory vanishes"
-                                             : "source vanishes";
+        std::string what = Error == ENOSPC                    ? "ENOSPC"
+                           : Error == EIO                     ? "EIO"
+                           : Error == EACCES                  ? "EACCES"
+                           : What == Outside::TargetDirVanishes ? "target directory vanishes"
+                           : What == Outside::SourceReplaced  ? "source replaced by rename"
+                           : What == Outside::TargetHardLink  ? "target made a hard link to the source"
+                           : What == Outside::TargetSymlink   ? "target made a symlink to the source"
+                                                              : "source vanishes";
         return what + " at " + dos::faults::CallName(Kind) + " #" + std::to_string(Nth);
     }
 };
 
+// What another program did during a run: the paths it removed or replaced (which may show
+// either state afterwards and need no notice), what it took from them, what it put there,
+// and the disk just before it acted.
+struct World {
+    std::vector<std::string> Gone;
+    Disk Removed, Put, Before;
+};
+
 // Totals over every sweep, printed at the end of the test program.
 struct Totals {
+    const char* Name;
     int Runs = 0, LostOrCorrupted = 0, StrayFiles = 0, TemporariesLeft = 0, Untold = 0;
     ~Totals() {
         if (Runs == 0) return;
-        std::cout << "fault sweep: " << Runs << " runs, " << LostOrCorrupted
+        std::cout << Name << ": " << Runs << " runs, " << LostOrCorrupted
                   << " files lost or corrupted, " << StrayFiles << " stray files, "
-                  << TemporariesLeft << " temporaries left, " << Untold << " untold failures\n";
+                  << TemporariesLeft << (Untold >= 0 ? " temporaries left, " : " stray temporaries");
+        if (Untold >= 0) std::cout << Untold << " untold failures";
+        std::cout << "\n";
     }
-} totals;
+};
+Totals totals{"fault sweep"};
+Totals deaths{"death sweep", 0, 0, 0, 0, -1};  // no notice is told after a death
 
 class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface<Scenario> {
   protected:
@@ -207,12 +244,14 @@ class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface
         Disk disk;
         for (const char* drive : {"c", "d", "e"}) {
             for (const auto& e : fs::recursive_directory_iterator(Host(drive))) {
-                std::string rel = fs::relative(e.path(), root_).string();
+                // Not fs::relative, which would name a link by the file it leads to.
+                std::string rel = e.path().lexically_relative(root_).string();
                 if (rel.rfind("c/QUORVEL", 0) == 0) continue;
-                if (e.is_directory())
+                if (e.is_directory() && !e.is_symlink())
                     disk[rel + "/"] = "";
                 else
-                    disk[rel] = (HostReadOnly(rel) ? "[read-only] " : "") + ReadHostFile(rel);
+                    disk[rel] = std::string(e.is_symlink() ? "[symlink] " : "") +
+                                (HostReadOnly(rel) ? "[read-only] " : "") + ReadHostFile(rel);
             }
         }
         return disk;
@@ -273,30 +312,59 @@ class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface
         std::map<Call, int> counts;
         for (int k = 0; k < dos::faults::CallKinds; ++k)
             counts[static_cast<Call>(k)] = dos::faults::CallCount(static_cast<Call>(k));
-        CheckOutcome(s, before, {}, {}, {}, false, "no fault");
+        CheckOutcome(s, before, {}, false, "no fault");
         return counts;
     }
 
     void RunWithFault(const Scenario& s, const Fault& f) {
         Prepare(s);
         Disk before = ReadDisk();
-        std::vector<std::string> gone;
-        Disk removed;  // what the vanishing took, as it was when it went
-        Disk atVanishing;
+        World world;
         if (f.Error) {
             dos::faults::FailCall(f.Kind, f.Nth, f.Error);
         } else {
-            gone = f.Target ? std::vector<std::string>{s.TargetDir + "/"} : s.Sources;
-            dos::faults::BeforeCall(f.Kind, f.Nth, [&] {
-                atVanishing = ReadDisk();
-                for (const auto& [path, content] : atVanishing)
-                    if (Below(path, gone)) removed[path] = content;
-                for (const std::string& g : gone) fs::remove_all(Host(g));
-            });
+            dos::faults::BeforeCall(f.Kind, f.Nth, [&] { ActOutside(s, f.What, &world); });
         }
         RunCommand(s);
-        CheckOutcome(s, before, gone, removed, atVanishing, f.Kind == Call::Unlink && f.Error,
-                     f.Describe());
+        CheckOutcome(s, before, world, f.Kind == Call::Unlink && f.Error, f.Describe());
+    }
+
+    // Another program's change of the disk, noted in world.
+    void ActOutside(const Scenario& s, Outside what, World* world) {
+        world->Before = ReadDisk();
+        const Disk& was = world->Before;
+        std::vector<std::string> gone;
+        if (what == Outside::SourceVanishes) gone = s.Sources;
+        if (what == Outside::TargetDirVanishes) gone = {s.TargetDir + "/"};
+        std::string source = s.Sources.empty() ? "" : s.Sources.front();
+        std::string target = s.Units.empty() ? "" : s.Units.front().Done.front().first;
+        if (what == Outside::SourceReplaced) {
+            // As an editor saves: the new version is written beside the old and renamed over it.
+            std::string fresh = source + ".new";
+            WriteHostFile(fresh, "a new version of " + source);
+            fs::rename(Host(fresh), Host(source));
+            gone = {source};
+        }
+        if (what == Outside::TargetHardLink || what == Outside::TargetSymlink) {
+            // A finished copy taken away, or a moved source linked to, is beyond any command.
+            if (!was.count(source)) return;
+            if (was.count(target) && was.at(target) == was.at(source)) return;
+            std::string link = Host(target) + ".link";
+            if (what == Outside::TargetHardLink)
+                fs::create_hard_link(Host(source), link);
+            else
+                fs::create_symlink(Host(source), link);
+            fs::rename(link, Host(target));
+            gone = {target};
+        }
+        for (const auto& [path, content] : was)
+            if (Below(path, gone)) world->Removed[path] = content;
+        for (const std::string& g : gone)
+            if (what == Outside::SourceVanishes || what == Outside::TargetDirVanishes)
+                fs::remove_all(Host(g));
+        for (const auto& [path, content] : ReadDisk())
+            if (Below(path, gone)) world->Put[path] = content;
+        world->Gone = gone;
     }
 
     static bool Below(const std::string& path, const std::vector<std::string>& prefixes) {
@@ -305,41 +373,46 @@ class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface
         return false;
     }
 
-    // The checks after one run. `gone` names what another program removed meanwhile and
-    // `removed` what it took: those paths may show either state, and need no notice. A
-    // complete copy that stood in `atVanishing`, the disk just before, must stay: the source
-    // having gone, it is all there is.
-    void CheckOutcome(const Scenario& s, const Disk& before, const std::vector<std::string>& gone,
-                      const Disk& removed, const Disk& atVanishing, bool cleanupMayFail,
-                      const std::string& what) {
-        SCOPED_TRACE(what);
-        ++totals.Runs;
+    // The files after a run, against the disk before it; tally gets the counts. What another
+    // program removed or replaced (world.Gone) may show either state: a target may hold the
+    // new version of a replaced source as well as the old one. A complete copy that stood
+    // just before it acted must stay: the source being gone, it is all there is. A move that
+    // copied its source and found the source replaced keeps both and must tell so. Answers
+    // whether a failure went untold and whether the command did all it wanted.
+    struct Judged {
+        bool Untold = false, AllDone = true;
+    };
+    Judged CheckFiles(const Scenario& s, const Disk& before, const World& world, Totals& tally,
+                      bool temporariesMayStay) {
+        ++tally.Runs;
         Disk was = before;
-        for (const auto& [path, content] : removed) was.erase(path);
+        for (const auto& [path, content] : world.Removed) was.erase(path);
+        for (const auto& [path, content] : world.Put) was[path] = content;
         Disk now = ReadDisk();
+        auto at = [](const Disk& disk, const std::string& path) {
+            return disk.count(path) ? std::optional<std::string>(disk.at(path)) : std::nullopt;
+        };
 
         std::set<std::string> handled;
-        bool untoldFailure = false, allDone = true;
+        Judged judged;
         for (const Unit& u : s.Units) {
             // Each path the unit handles shows the state before or the one the command wants.
             bool done = true, changes = false;
             for (const auto& [path, from] : u.Done) {
                 handled.insert(path);
-                std::optional<std::string> old, wanted, seen;
-                if (was.count(path)) old = was.at(path);
-                if (!from.empty() && before.count(from)) wanted = before.at(from);
-                if (now.count(path)) seen = now.at(path);
-                if (seen != old && seen != wanted) {
-                    ++totals.LostOrCorrupted;
+                std::optional<std::string> old = at(was, path), seen = at(now, path), wanted, also;
+                if (!from.empty()) wanted = at(before, from);
+                if (!from.empty()) also = at(world.Put, from);
+                if (seen != old && seen != wanted && (!also || seen != also)) {
+                    ++tally.LostOrCorrupted;
                     ADD_FAILURE() << path << " is neither as it was nor as the command wants";
                 }
-                if (Below(path, gone)) continue;
-                if (wanted && atVanishing.count(path) && atVanishing.at(path) == *wanted &&
-                    seen != wanted) {
-                    ++totals.LostOrCorrupted;
+                if (Below(path, world.Gone)) continue;
+                if (wanted && at(world.Before, path) == wanted && seen != wanted) {
+                    ++tally.LostOrCorrupted;
                     ADD_FAILURE() << path << ", a complete copy, was taken back";
                 }
-                done = done && seen == wanted;
+                done = done && (seen == wanted || (also && seen == also));
                 changes = changes || old != wanted;
             }
             // What the unit keeps is still at one of its paths (or another program took it).
@@ -349,32 +422,49 @@ class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface
                 bool found = now.count(kept) && now.at(kept) == content;
                 for (const auto& [path, from] : u.Done)
                     found = found || (now.count(path) && now.at(path) == content);
-                for (const auto& [path, taken] : removed) found = found || taken == content;
+                for (const auto& [path, taken] : world.Removed) found = found || taken == content;
                 if (!found) {
-                    ++totals.LostOrCorrupted;
+                    ++tally.LostOrCorrupted;
                     ADD_FAILURE() << kept << " was lost";
                 }
+                // The move copied the old version, then met the new one under the source's
+                // name: both stay, and the move failed.
+                bool moves = std::count(u.Done.begin(), u.Done.end(), std::pair(kept, std::string()));
+                if (moves && world.Put.count(kept) && world.Put.at(kept) == at(now, kept) &&
+                    at(world.Before, kept) == at(before, kept)) {
+                    for (const auto& [path, from] : u.Done)
+                        if (from == kept && at(now, path) == at(before, kept) && path != kept)
+                            judged.Untold = true;
+                }
             }
-            if (!done && changes) untoldFailure = true;
-            allDone = allDone && done;
+            if (!done && changes) judged.Untold = true;
+            judged.AllDone = judged.AllDone && done;
         }
         // Every other user file is as it was; nothing new stands under a user's name.
         for (const auto& [path, content] : was) {
             if (handled.count(path)) continue;
             if (!now.count(path) || now.at(path) != content) {
-                ++totals.LostOrCorrupted;
+                ++tally.LostOrCorrupted;
                 ADD_FAILURE() << path << " changed though no command touched it";
             }
         }
         for (const auto& [path, content] : now) {
             if (was.count(path) || handled.count(path)) continue;
             bool temporary = fs::path(path).filename().string().rfind(TempPrefix, 0) == 0;
-            if (temporary && cleanupMayFail) continue;
-            ++(temporary ? totals.TemporariesLeft : totals.StrayFiles);
+            if (temporary && temporariesMayStay) continue;
+            ++(temporary ? tally.TemporariesLeft : tally.StrayFiles);
             ADD_FAILURE() << path << " was left behind";
         }
+        return judged;
+    }
+
+    // The checks after one run with the shell alive: the files, the notice, the shell.
+    void CheckOutcome(const Scenario& s, const Disk& before, const World& world,
+                      bool cleanupMayFail, const std::string& what) {
+        SCOPED_TRACE(what);
+        Judged judged = CheckFiles(s, before, world, totals, cleanupMayFail);
         if (s.ListFile) CheckListFile();
-        CheckNotice(untoldFailure, allDone && gone.empty() && !s.ListFile, what);
+        CheckNotice(judged.Untold, judged.AllDone && world.Gone.empty() && !s.ListFile, what);
         CheckShellRunsOn();
     }
 
@@ -434,9 +524,13 @@ TEST_P(FaultSweep, NoFileIsLostAndEveryFailureIsTold) {
     std::map<Call, int> counts = DryRun(s);
     for (const auto& [kind, count] : counts) {
         for (int n = 1; n <= count; ++n) {
-            for (int error : {ENOSPC, EIO, EACCES}) RunWithFault(s, {kind, n, error, false});
-            if (!s.Sources.empty()) RunWithFault(s, {kind, n, 0, false});
-            if (!s.TargetDir.empty()) RunWithFault(s, {kind, n, 0, true});
+            for (int error : {ENOSPC, EIO, EACCES}) RunWithFault(s, {kind, n, error});
+            if (!s.Sources.empty()) RunWithFault(s, {kind, n, 0, Outside::SourceVanishes});
+            if (!s.TargetDir.empty()) {
+                for (Outside what : {Outside::TargetDirVanishes, Outside::SourceReplaced,
+                                     Outside::TargetHardLink, Outside::TargetSymlink})
+                    RunWithFault(s, {kind, n, 0, what});
+            }
             if (HasFailure()) return;  // the first case that fails tells enough
         }
     }
