@@ -10,13 +10,16 @@
 // The copies and moves also die at each host call in turn (a child process ends there, no
 // cleanup running): the disk then holds each file old or new and complete, and at most the
 // one temporary of the file in hand, which where the file system has unnamed files is a
-// complete copy waiting to replace an old target.
+// complete copy waiting to replace an old target. Ended by SIGTERM, SIGHUP or SIGINT there
+// instead, the program leaves no temporary at all.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -555,6 +558,105 @@ std::vector<Scenario> WithPlainRenames() {
 INSTANTIATE_TEST_SUITE_P(EveryOperation, FaultSweep, ::testing::ValuesIn(Scenarios()),
                          [](const auto& info) { return info.param.Name; });
 INSTANTIATE_TEST_SUITE_P(NoNoReplaceRename, FaultSweep, ::testing::ValuesIn(WithPlainRenames()),
+                         [](const auto& info) { return info.param.Name; });
+
+
+// Whether the file system of a host directory makes files without a name (O_TMPFILE).
+bool HasUnnamedFiles(const std::string& dir) {
+    int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+class DeathSweep : public FaultSweep {
+  protected:
+    // The command run in a child that ends just before the nth call of that kind: by _exit,
+    // or by the signal given. The disk is then read as the child left it.
+    void RunWithDeath(const Scenario& s, Call kind, int nth, int signal = 0) {
+        std::string what = std::string(signal ? strsignal(signal) : "death") + " at " +
+                           dos::faults::CallName(kind) + " #" + std::to_string(nth);
+        SCOPED_TRACE(what);
+        Prepare(s);
+        Disk before = ReadDisk();
+        std::cout.flush();
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dos::faults::BeforeCall(kind, nth, [signal] {
+                if (!signal) _exit(0);
+                raise(signal);
+            });
+            RunCommand(s);
+            _exit(3);  // the command ran to its end
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (signal) {
+            ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the signal was ignored";
+        } else {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended " << status;
+        }
+
+        // After a signal the program has had the chance to remove its temporary.
+        CheckFiles(s, before, {}, deaths, signal == 0);
+        if (signal) return;
+        // The temporaries: at most the one of the file in hand, and where files can be made
+        // without a name, only a complete copy that waits to take an old target's place.
+        Disk now = ReadDisk();
+        std::vector<std::string> temporaries;
+        for (const auto& [path, content] : now)
+            if (fs::path(path).filename().string().rfind(TempPrefix, 0) == 0)
+                temporaries.push_back(path);
+        deaths.TemporariesLeft += static_cast<int>(temporaries.size());
+        EXPECT_LE(temporaries.size(), 1u) << "more than the temporary of the file in hand";
+        for (const std::string& t : temporaries) {
+            std::string dir = Host(fs::path(t).parent_path().string());
+            if (!HasUnnamedFiles(dir)) continue;
+            bool complete = false, replaces = false;
+            for (const std::string& source : s.Sources)
+                complete = complete || (before.count(source) && before.at(source) == now.at(t));
+            for (const auto& [path, content] : before)
+                replaces = replaces || (path.back() != '/' &&
+                                        fs::path(path).parent_path() == fs::path(t).parent_path());
+            EXPECT_TRUE(complete && replaces)
+                << t << ": a copy that is not complete, or has no old file to replace, is named";
+        }
+    }
+};
+
+TEST_P(DeathSweep, DeathAtAnyCallLeavesEveryFileWhole) {
+    const Scenario& s = GetParam();
+    std::map<Call, int> counts = DryRun(s);
+    const int signals[] = {SIGTERM, SIGHUP, SIGINT};
+    for (const auto& [kind, count] : counts) {
+        for (int n = 1; n <= count; ++n) {
+            RunWithDeath(s, kind, n);
+            RunWithDeath(s, kind, n, signals[n % 3]);
+            if (HasFailure()) return;  // the first case that fails tells enough
+        }
+    }
+}
+
+// A few copies and moves: the death sweep forks per call. The empty C.MOD is left out, so a
+// temporary's content tells whether it is a complete copy.
+std::vector<Scenario> Dying() {
+    std::vector<Scenario> dying;
+    for (Scenario s : Scenarios()) {
+        if (s.Name != "Copy" && s.Name != "CopyOver" && s.Name != "MoveAcross" &&
+            s.Name != "MoveAcrossOver" && s.Name != "MoveTaggedAcross")
+            continue;
+        std::erase_if(s.Tree, [](const qtest::TreeItem& i) { return i.Path == "c/SRC/C.MOD"; });
+        std::erase(s.Sources, "c/SRC/C.MOD");
+        std::erase_if(s.Units, [](const Unit& u) {
+            return std::count(u.Keep.begin(), u.Keep.end(), "c/SRC/C.MOD") > 0;
+        });
+        dying.push_back(s);
+    }
+    return dying;
+}
+
+INSTANTIATE_TEST_SUITE_P(CopiesAndMoves, DeathSweep, ::testing::ValuesIn(Dying()),
                          [](const auto& info) { return info.param.Name; });
 
 }  // namespace
