@@ -169,3 +169,37 @@ TEST_F(CopyTest, LongHostNameSurvivesTheCopy) {
 
 }  // namespace
 }  // namespace qtest
+
+namespace qtest {
+namespace {
+
+// Two long names of one alias on two drives are two files: the copy takes the source's host
+// name, meets only a file of that very name, and no long name ends up with another's bytes.
+TEST_F(CopyTest, LongNameMeetsOnlyItsOwnHostName) {
+    struct Case {
+        const char* what;
+        bool oldFinal;      // E:\ already holds an older "my song - final.mod"
+        const char* typed;  // after C; an unasked 'n' is left in the queue
+    } cases[] = {
+        {"beside the demo", false, "ye:\\\rn"},
+        {"over an older final", true, "ye:\\\ry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Host("d"));
+        std::filesystem::remove_all(Host("e"));
+        WriteHostFile("d/my song - final.mod", "the final song");
+        WriteHostFile("e/my song - demo.mod", "the demo");
+        if (c.oldFinal) WriteHostFile("e/my song - final.mod", "an older final");
+        StartIn("d");
+        BarTo(DosNameOf("d/my song - final.mod"));
+        HeldNotice(CopyEntry, c.typed);
+        EXPECT_EQ(ReadHostFile("e/my song - final.mod"), "the final song");
+        EXPECT_EQ(ReadHostFile("e/my song - demo.mod"), "the demo");
+        std::vector<std::string> names = {"my song - demo.mod", "my song - final.mod"};
+        EXPECT_EQ(HostNames("e"), names);
+    }
+}
+
+}  // namespace
+}  // namespace qtest
