@@ -62,6 +62,22 @@ void Walk(const std::string& hostDir, const std::string& relativeDir, const Disk
             FillContent(host, known, relative, &entry);
         } else if (S_ISDIR(st.st_mode)) {
             entry.Kind = 'd';
+        } else if (S_ISLNK(st.st_mode)) {
+            // A link: its text, and the content of the file it leads to (none when it leads
+            // nowhere or to anything but a file), which a copy through it must carry.
+            entry.Kind = 'l';
+            char text[4096];
+            ssize_t n = readlink(host.c_str(), text, sizeof text);
+            if (n > 0) entry.Link.assign(text, static_cast<size_t>(n));
+            struct stat target;
+            if (stat(host.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+                int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                char buffer[4096];
+                ssize_t got;
+                while (fd >= 0 && (got = read(fd, buffer, sizeof buffer)) > 0)
+                    entry.Content.append(buffer, static_cast<size_t>(got));
+                if (fd >= 0) close(fd);
+            }
         } else {
             entry.Kind = 'o';
         }

@@ -1,6 +1,7 @@
 // What the key fuzzer knows of the temporary tree: every entry under a host directory with
 // its kind, permissions, inode, times and content (the files are tiny; a file's content is
-// read again only when its inode, size or times changed), and the difference between two
+// read again only when its inode, size or times changed; a link's, that of the file it leads
+// to, every time), and the difference between two
 // such pictures.
 #pragma once
 
@@ -14,10 +15,11 @@
 namespace qfuzz {
 
 struct DiskEntry {
-    char Kind = 'f';  // 'f' file, 'd' directory, 'o' anything else
+    char Kind = 'f';  // 'f' file, 'd' directory, 'l' symbolic link, 'o' anything else
     mode_t Mode = 0;  // permission bits
     ino_t Inode = 0;
-    std::string Content;  // files only
+    std::string Content;  // files, and what a link leads to when that is a file
+    std::string Link;     // a link's text
     // Files only, to tell whether Content must be read again.
     off_t Size = 0;
     long long Modified = 0, StatusChanged = 0;  // nanoseconds
@@ -26,7 +28,8 @@ struct DiskEntry {
     // The same entry with the same permissions and content; times alone (a chmod to the mode
     // a file already has) are no change.
     bool operator==(const DiskEntry& o) const {
-        return Kind == o.Kind && Mode == o.Mode && Inode == o.Inode && Content == o.Content;
+        return Kind == o.Kind && Mode == o.Mode && Inode == o.Inode && Content == o.Content &&
+               Link == o.Link;
     }
 };
 

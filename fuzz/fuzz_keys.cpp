@@ -1,9 +1,11 @@
 // The whole shell on key sequences. Each input is a sequence of keys (one byte each, see
 // KeyOfByte) for a fresh start of the shell in C:\MUSIC of a small tree on two drives: files
-// of several sizes, a read-only file, a hidden one, names under aliases, a subdirectory
-// holding a file, an empty one, enough files for a second page, a named pipe and a link to
-// nothing; on D: a destination directory holding a file of a name from C:\MUSIC and a case
-// twin of another. D: reports little free space, so the larger files do not fit there.
+// of several sizes, a read-only file, a hidden one, names under aliases, a case triplet
+// (A.MOD, a.mod, A.mod), a second hard link of a file, a link to a file on D:, a folder
+// linked to itself, a subdirectory holding a file, an empty one, enough files for a second
+// page, a named pipe and a link to nothing; on D: a destination directory holding a file of a
+// name from C:\MUSIC, a hard link of another (a copy there would meet its own source) and a
+// case twin of a third. D: reports little free space, so the larger files do not fit there.
 // The player is /bin/true (F1) or a program that does not exist (F2): no real player runs.
 // An input may begin with a byte that has one host call of the file services fail (see
 // ArmFault), so the failure paths of the file operations are walked as well.
@@ -96,6 +98,8 @@ struct TreeEntry {
 const TreeEntry Tree[] = {
     {"c/QUORVEL/QUORVEL"},
     {"c/MUSIC/A.MOD", 20},
+    {"c/MUSIC/a.mod", 21},  // A.MOD's case twins, under aliases
+    {"c/MUSIC/A.mod", 22},
     {"c/MUSIC/B.MOD", 300},  // more than D: has room for
     {"c/MUSIC/SONG.MOD", 30, true},
     {"c/MUSIC/Long Song Name.mod", 40},  // LONGSO~1.MOD
@@ -162,6 +166,13 @@ void BuildTree() {
     // to nothing. They sort after the page files.
     mkfifo(qfuzz::Host("c/MUSIC/ZPIPE").c_str(), 0644);
     symlink("missing-target", qfuzz::Host("c/MUSIC/ZLINK.MOD").c_str());
+    // One file under two names: in C:\MUSIC beside each other, and the read-only SONG.MOD
+    // in D:\DEST, where a copy or move of it would find itself as the target.
+    link(qfuzz::Host("c/MUSIC/B.MOD").c_str(), qfuzz::Host("c/MUSIC/HARD.MOD").c_str());
+    link(qfuzz::Host("c/MUSIC/SONG.MOD").c_str(), qfuzz::Host("d/DEST/SONG.MOD").c_str());
+    // A link to a file on the other drive, and a folder that is a link to itself.
+    symlink(qfuzz::Host("d/X.TXT").c_str(), qfuzz::Host("c/MUSIC/OTHER.MOD").c_str());
+    symlink(".", qfuzz::Host("c/MUSIC/SELF").c_str());
     qfuzz::WriteFile(qfuzz::Host("c/QUORVEL/QUORVEL.CFG"), reinterpret_cast<const uint8_t*>(Config),
                      std::strlen(Config));
     Pristine = qfuzz::TakeSnapshot(Root());
@@ -174,14 +185,27 @@ std::string Relative(const std::string& host) {
     return host.compare(0, prefix.size(), prefix) == 0 ? host.substr(prefix.size()) : "";
 }
 
-// The relative host path a DOS path names, "" when it names nothing that exists.
-std::string HostOf(std::string_view dosPath) {
+// A host path with the links of its directories resolved (all of it when whole), so that
+// C:\MUSIC\SELF\A.MOD is the entry the snapshot holds as c/MUSIC/A.MOD.
+std::string Resolved(const std::string& host, bool whole) {
+    size_t slash = host.rfind('/');
+    std::string dir = whole ? host : host.substr(0, slash);
+    char* real = realpath(dir.c_str(), nullptr);
+    if (!real) return host;
+    std::string resolved = std::string(real) + (whole ? "" : host.substr(slash));
+    std::free(real);
+    return resolved;
+}
+
+// The relative host path a DOS path names, "" when it names nothing that exists; a
+// directory's with every link resolved.
+std::string HostOf(std::string_view dosPath, bool directory = false) {
     std::string full, host;
     bool exists = false;
     if (!dos::FullDosPath(dosPath, &full) || dos::ResolveHostPath(full, &host, &exists) != 0 ||
         !exists)
         return "";
-    return Relative(host);
+    return Relative(Resolved(host, directory));
 }
 
 // The tree without the list file; known: an earlier snapshot whose contents still hold.
@@ -269,7 +293,7 @@ TurnStart StartOfTurn(qfuzz::DiskSnapshot disk) {
     // What judges a file operation's effect; any other command may change nothing at all.
     if (!IsFileOperation(command)) return t;
     t.Last = t.Disk;
-    t.CurrentDirHost = HostOf(CurrentDir.View());
+    t.CurrentDirHost = HostOf(CurrentDir.View(), true);
     if (CursorIndex >= 1 && CursorIndex <= EntryCount) {
         t.Kind = EntryTable[CursorIndex].Kind;
         if (t.Kind != 'P') t.Highlighted = HostOf(CurrentDir + EntryTable[CursorIndex].Name);
@@ -376,9 +400,15 @@ void CheckTransfer(const std::vector<std::string>& sources, bool moving,
     targets.insert(targets.end(), changes.Changed.begin(), changes.Changed.end());
     std::vector<std::string> moved;
     for (const std::string& t : targets) {
+        // The host name kept exactly, else one in another letter case (of a case triplet, the
+        // copy takes its own name, never a twin's).
         auto source = std::find_if(sources.begin(), sources.end(), [&](const std::string& s) {
-            return SameName(qfuzz::NameOf(s), qfuzz::NameOf(t));
+            return qfuzz::NameOf(s) == qfuzz::NameOf(t);
         });
+        if (source == sources.end())
+            source = std::find_if(sources.begin(), sources.end(), [&](const std::string& s) {
+                return SameName(qfuzz::NameOf(s), qfuzz::NameOf(t));
+            });
         qfuzz::Check(source != sources.end(), "a copy or move writes only its files' names",
                      context);
         qfuzz::Check(qfuzz::DirectoryOf(t) == qfuzz::DirectoryOf(targets.front()) &&
@@ -387,8 +417,10 @@ void CheckTransfer(const std::vector<std::string>& sources, bool moving,
                      context);
         const qfuzz::DiskEntry& was = Turn.Disk.at(*source);
         const qfuzz::DiskEntry& now = after.at(t);
-        // A move by rename takes a pipe or a link along as it is; a copy makes a plain file.
-        qfuzz::Check(now.Kind == (moving ? was.Kind : 'f') && now.Content == was.Content,
+        // A move by rename takes a pipe or a link along as it is; a copy makes a plain file
+        // with the content of the file a link leads to.
+        bool kind = now.Kind == (moving ? was.Kind : 'f') || (was.Kind == 'l' && now.Kind == 'f');
+        qfuzz::Check(kind && now.Content == was.Content,
                      "a copied or moved file has its source's content", context + " " + t);
         if (moving) {
             // A failing host call may leave the flag unset on a file that did move.
