@@ -398,28 +398,56 @@ TEST_F(FilesTest, AMoveKeepsASourceThatAnotherProgramSavedOverMeanwhile) {
     }
 }
 
-TEST_F(FilesTest, ASignalThatEndsTheProgramLeavesNoTemporary) {
-    // An overwrite names its complete copy for the one rename over the old file; a signal
-    // just then must not leave that name behind.
-    MakeTree({{"c/SONG.MOD", 3000}, {"d/SONG.MOD", 10}});
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        struct sigaction sa {};
-        sa.sa_handler = [](int) {
-            dos::SettlePendingOnSignal();
-            _exit(3);
-        };
-        sigaction(SIGTERM, &sa, nullptr);
-        dos::faults::BeforeCall(dos::faults::Call::Rename, 1, [] { raise(SIGTERM); });
-        dos::CopyOver("C:\\SONG.MOD", "D:\\SONG.MOD");
-        _exit(0);
+TEST_F(FilesTest, ASignalThatEndsTheProgramLeavesNoNameOfItsOwn) {
+    // Where the program holds a file under a name of its own, a signal that ends it there
+    // must not leave that name behind: an overwrite's complete copy just before its rename
+    // over the old file; a copy written under a temporary name on a host without files that
+    // have none; a moved file's source set aside for its last check, which gets its name back.
+    using dos::faults::Call;
+    struct Case {
+        const char* what;
+        bool move;
+        Call before;     // the signal comes just before the first call of this kind
+        bool noUnnamed;  // the host makes no files without a name
+    } cases[] = {
+        {"overwrite, before the rename over the old file", false, Call::Rename, false},
+        {"copy on a host without unnamed files, while writing", false, Call::Read, true},
+        {"move, its source set aside", true, Call::Unlink, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Host("c"));
+        std::filesystem::remove_all(Host("d"));
+        MakeTree({{"c/SONG.MOD", 3000}, {"d/SONG.MOD", 10}});
+        dos::ForgetListings();
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            struct sigaction sa {};
+            sa.sa_handler = [](int) {
+                dos::SettlePendingOnSignal();
+                _exit(3);
+            };
+            sigaction(SIGTERM, &sa, nullptr);
+            if (c.move) dos::faults::MoveAcrossFileSystems();
+            if (c.noUnnamed) dos::faults::FailCall(Call::Create, 1, EOPNOTSUPP);
+            dos::faults::BeforeCall(c.before, 1, [] { raise(SIGTERM); });
+            if (c.move) {
+                dos::MoveOver("C:\\SONG.MOD", "D:\\SONG.MOD");
+            } else {
+                dos::CopyOver("C:\\SONG.MOD", "D:\\SONG.MOD");
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "ended by the signal";
+        EXPECT_EQ(HostNames("c"), std::vector<std::string>{"SONG.MOD"});
+        EXPECT_EQ(HostNames("d"), std::vector<std::string>{"SONG.MOD"});
+        EXPECT_EQ(ReadHostFile("c/SONG.MOD"), Content(3000));
+        std::string target = ReadHostFile("d/SONG.MOD");
+        EXPECT_TRUE(target == Content(10) || target == Content(3000));
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
-    EXPECT_EQ(HostNames("d"), std::vector<std::string>{"SONG.MOD"});
-    EXPECT_EQ(ReadHostFile("d/SONG.MOD"), Content(10));
 }
 
 TEST_F(FilesTest, TextReaderLineEndsAndCtrlZ) {
