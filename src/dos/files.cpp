@@ -20,11 +20,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -33,6 +35,7 @@
 #include "dos/listing.h"
 #include "dos/names.h"
 #include "dos/paths.h"
+#include "dos/pending.h"
 
 namespace dos {
 
@@ -59,6 +62,8 @@ int HostOpen(const char* path, int flags, mode_t mode = 0) {
     if (flags & O_CREAT) RecheckListingUpdates();
     return open(path, flags, mode);
 }
+constexpr const char* TemporaryPrefix = ".quorvel-copy-";
+
 int HostCreateTemporary(char* pattern) {
     return faults::Inject(Call::Create) ? -1 : mkostemp(pattern, O_CLOEXEC);
 }
@@ -286,56 +291,135 @@ enum class Flush {
     ToDisk,
 };
 
+// One file is one file, whatever path reaches it: same device and inode, links followed.
+bool SameInode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool IsFileOf(const std::string& host, const struct stat& file) {
+    struct stat st;
+    return HostStat(host.c_str(), &st) == 0 && SameInode(st, file);
+}
+
+bool SameHostFile(const std::string& a, const std::string& b) {
+    struct stat st;
+    return HostStat(a.c_str(), &st) == 0 && IsFileOf(b, st);
+}
+
+// Six letters and digits for a name of the program's own; they need not be secret, only
+// unlikely to be taken, as a taken one is simply tried again.
+std::string PrivateName(const std::string& dir) {
+    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    uint8_t random[6];
+    if (getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        uint64_t mixed = static_cast<uint64_t>(now.tv_nsec) * 2654435761u ^ getpid();
+        std::memcpy(random, &mixed, sizeof random);
+    }
+    std::string name = TemporaryPrefix;
+    for (uint8_t r : random) name += Letters[r % (sizeof Letters - 1)];
+    return JoinHost(dir, name);
+}
+
+constexpr int PrivateNameTries = 100;
+
+// Where the host has no files without a name: a temporary name, held for removal should a
+// signal end the program while the copy is written.
+int CreateNamedTemporary(const std::string& dir, std::string* temporary) {
+    SignalsHeld held;
+    *temporary = JoinHost(dir, std::string(TemporaryPrefix) + "XXXXXX");
+    int fd = HostCreateTemporary(temporary->data());
+    if (fd >= 0) {
+        HoldPending(*temporary);
+    } else {
+        temporary->clear();
+    }
+    return fd;
+}
+
+// Gives a complete copy without a name a temporary name of its own, from which one rename
+// puts it over the file it replaces.
+bool LinkUnderPrivateName(int fd, const std::string& dir, std::string* temporary) {
+    for (int tries = 0; tries < PrivateNameTries; ++tries) {
+        std::string candidate = PrivateName(dir);
+        SignalsHeld held;
+        if (HostLinkUnnamed(fd, candidate.c_str()) == 0) {
+            HoldPending(candidate);
+            *temporary = candidate;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// Puts a complete copy under its name `to`: a copy without a name is linked there (which
+// fails when the name is taken), or first under a temporary name when it replaces a file; a
+// named one is renamed. On failure nothing of the copy keeps a name.
+bool PlaceCopy(int out, std::string temporary, const std::string& to, Existing existing,
+               bool written) {
+    bool replace = existing == Existing::Replace;
+    if (temporary.empty() && !replace) {
+        bool linked =
+            written && !faults::TakeRenameFailure() && HostLinkUnnamed(out, to.c_str()) == 0;
+        bool ok = HostClose(out) == 0 && linked;
+        if (!ok && linked) HostUnlink(to.c_str());  // in place, yet not all written
+        return ok;
+    }
+    if (temporary.empty() && written)
+        written = LinkUnderPrivateName(out, HostDirOf(to), &temporary);
+    bool ok = HostClose(out) == 0 && written;
+    ok = ok && !faults::TakeRenameFailure() &&
+         (replace ? HostRename(temporary.c_str(), to.c_str(), 0) == 0
+                  : RenameNoReplace(temporary, to));
+    if (!ok && !temporary.empty()) HostUnlink(temporary.c_str());
+    ReleasePending();
+    return ok;
+}
+
 // Copies a regular file's bytes, permissions and times to the host entry `to`, which gets
 // them only once the copy is complete (and, when it replaces a file or is asked to, on the
-// disk); on any failure nothing of the copy remains and an old `to` stays as it was.
+// disk); on any failure nothing of the copy remains and an old `to` stays as it was. A `to`
+// that is the source itself under another path is refused. copied, when given, gets the
+// source as it was opened.
 //
-// A plain copy is made as a file without a name, which no crash can leave behind, and linked
-// into place once complete; the link also fails when the name is taken. The others, and
-// hosts without such files, write a temporary name and rename it.
-bool CopyHostFile(const std::string& from, const std::string& to, Existing existing, Flush flush) {
+// The copy is made as a file without a name, which no crash can leave behind, and named only
+// once complete. Hosts without such files get a temporary name, removed on a failure and on
+// a signal that ends the program.
+bool CopyHostFile(const std::string& from, const std::string& to, Existing existing, Flush flush,
+                  struct stat* copied = nullptr) {
     struct stat source;
     int in = OpenRegularForReading(from, &source);
     if (in < 0) return false;
+    if (existing == Existing::Replace && IsFileOf(to, source)) {
+        HostClose(in);
+        errno = EEXIST;
+        return false;
+    }
     std::string dir = HostDirOf(to);
     bool durable = existing == Existing::Replace || flush == Flush::ToDisk;
-    bool unnamed = !durable;
-    std::string temporary = JoinHost(dir, ".quorvel-copy-XXXXXX");
-    int out = unnamed ? HostCreateUnnamed(dir) : -1;
-    if (out < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) unnamed = false;
-    if (!unnamed) out = HostCreateTemporary(temporary.data());
+    std::string temporary;
+    int out = HostCreateUnnamed(dir);
+    if (out < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+        out = CreateNamedTemporary(dir, &temporary);
     if (out < 0) {
         HostClose(in);
         return false;
     }
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    bool ok = CopyBytes(in, out) && HostFchmod(out, source.st_mode & 0777) == 0 &&
-              HostFutimens(out, times) == 0 && (!durable || HostSync(out) == 0);
+    bool written = CopyBytes(in, out) && HostFchmod(out, source.st_mode & 0777) == 0 &&
+                   HostFutimens(out, times) == 0 && (!durable || HostSync(out) == 0);
     HostClose(in);
     ListingUpdate update(dir);
-    if (unnamed) {
-        bool linked = ok && !faults::TakeRenameFailure() && HostLinkUnnamed(out, to.c_str()) == 0;
-        ok = HostClose(out) == 0 && linked;
-        if (!ok) {
-            if (linked) HostUnlink(to.c_str());  // in place, yet not all written
-            return false;
-        }
-    } else {
-        ok = HostClose(out) == 0 && ok;
-        ok = ok && !faults::TakeRenameFailure() &&
-             (existing == Existing::Replace ? HostRename(temporary.c_str(), to.c_str(), 0) == 0
-                                            : RenameNoReplace(temporary, to));
-        if (!ok) {
-            HostUnlink(temporary.c_str());
-            return false;
-        }
-    }
+    if (!PlaceCopy(out, temporary, to, existing, written)) return false;
     if (existing == Existing::Replace) {
         update.SameNames();
     } else {
         update.Added(HostBaseOf(to), DT_REG);
     }
     if (durable) SyncDirectory(dir);
+    if (copied) *copied = source;
     return true;
 }
 
@@ -367,16 +451,40 @@ bool UnlinkHostEntry(const std::string& host) {
     return true;
 }
 
-// The host name a copy or move creates: the source's own host name when the target keeps the
-// source's DOS name (so long names survive) and that host name is free in the target
-// directory; otherwise the new entry the target's DOS name stands for.
-std::string TargetHostName(const Located& source, const Located& target) {
-    if (SameDosName(LastDosName(source.Full), LastDosName(target.Full))) {
-        std::string kept = JoinHost(HostDirOf(target.Host), HostBaseOf(source.Host));
-        // The same name either way needs no look: the copy never takes a name in use.
-        if (kept == target.Host || HostEntryMissing(kept)) return kept;
-    }
-    return target.Host;
+// Whether a host name is itself the DOS name it is listed under (no alias).
+bool IsOwnDosName(const std::string& hostName, const std::string& dosName) {
+    std::string cp437;
+    return HostNameToCp437(hostName, &cp437) && SameDosName(cp437, dosName);
+}
+
+// The host entry a copy or move of `from` to `to` makes or replaces.
+struct TargetEntry {
+    std::string Host;
+    bool Exists = false;
+};
+
+// When the target keeps the source's DOS name, the copy keeps the source's host name (long
+// names survive), and only an entry of that host name is in its way, or one that is that
+// 8.3 name itself (DOS holds SONG.MOD and song.mod for one name). An alias in the target
+// directory that happens to be the source's stands for another long name there: its file is
+// never the one the copy replaces.
+TargetEntry TargetOf(const Located& from, const Located& to) {
+    if (!SameDosName(LastDosName(from.Full), LastDosName(to.Full))) return {to.Host, to.Exists};
+    std::string kept = JoinHost(HostDirOf(to.Host), HostBaseOf(from.Host));
+    if (kept == to.Host) return {kept, to.Exists};
+    if (!HostEntryMissing(kept)) return {kept, true};
+    if (to.Exists && IsOwnDosName(HostBaseOf(to.Host), LastDosName(to.Full)))
+        return {to.Host, true};
+    return {kept, false};
+}
+
+// The DOS path of a target's host entry, in the directory `to` names.
+std::string DosPathOfTarget(const Located& to, const std::string& host) {
+    std::string dir = to.Full.substr(0, to.Full.rfind('\\') + 1);
+    std::shared_ptr<DirListing> listing = ListDirectory(HostDirOf(host));
+    long i = listing ? listing->FindHost(HostBaseOf(host)) : -1;
+    if (i < 0 || listing->Entries[static_cast<size_t>(i)].Dos[0] == ' ') return to.Full;
+    return dir + FieldToName(listing->Entries[static_cast<size_t>(i)].Dos);
 }
 
 bool OnOneFileSystem(const std::string& sourceHost, const std::string& targetHost) {
@@ -403,33 +511,102 @@ bool IsReplaceable(const std::string& host) {
     return HostStat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Removes a moved file's source once its copy is complete and on the disk. A source that
-// another program removed meanwhile is gone as the move wants it.
-bool RemoveMovedSource(const std::string& host) {
-    if (!UnlinkHostEntry(host) && errno != ENOENT) return false;
-    SyncDirectory(HostDirOf(host));
-    return true;
+// Whether a file is still the version that was copied. A rename changes the change time of
+// what it renames, so after the program's own rename only the rest can be compared.
+bool SameVersion(const struct stat& now, const struct stat& copied, bool changeTimeToo) {
+    return SameInode(now, copied) && now.st_size == copied.st_size &&
+           (!changeTimeToo || (now.st_ctim.tv_sec == copied.st_ctim.tv_sec &&
+                               now.st_ctim.tv_nsec == copied.st_ctim.tv_nsec));
+}
+
+// Renames an entry to a name of the program's own in its directory, held to be given back
+// should a signal end the program.
+bool RenameAside(const std::string& host, std::string* aside) {
+    for (int tries = 0; tries < PrivateNameTries; ++tries) {
+        std::string candidate = PrivateName(HostDirOf(host));
+        SignalsHeld held;
+        if (RenameNoReplace(host, candidate)) {
+            HoldPending(candidate, host);
+            *aside = candidate;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+enum class SourceLeft {
+    Removed,   // the move is complete
+    Replaced,  // another program saved a new version over the source: both stay
+    Kept,      // it could not be removed and stays as it was
+};
+
+// Removes a moved file's source once its copy is complete and on the disk, if its path still
+// names the very file that was copied: another program may have saved a new version there
+// since (a new file renamed over the old one), which must stay. To check the file that is
+// removed, not one that takes its name between the check and the removal, the source is set
+// aside under a name of the move's own, checked there, and removed or given its name back.
+// A source that another program removed meanwhile is gone as the move wants it.
+SourceLeft RemoveMovedSource(const std::string& host, const struct stat& copied) {
+    struct stat st;
+    if (HostStat(host.c_str(), &st) != 0)
+        return errno == ENOENT ? SourceLeft::Removed : SourceLeft::Kept;
+    if (!SameVersion(st, copied, true)) return SourceLeft::Replaced;
+    std::string dir = HostDirOf(host);
+    ListingUpdate update(dir);
+    std::string aside;
+    if (!RenameAside(host, &aside)) return errno == ENOENT ? SourceLeft::Removed : SourceLeft::Kept;
+    bool same = HostStat(aside.c_str(), &st) == 0 && SameVersion(st, copied, false);
+    if (same && HostUnlink(aside.c_str()) == 0) {
+        ReleasePending();
+        update.Removed(HostBaseOf(host));
+        SyncDirectory(dir);
+        return SourceLeft::Removed;
+    }
+    bool back = RenameNoReplace(aside, host);
+    ReleasePending();
+    if (back) update.SameNames();
+    // Not given back (a third file took the name meanwhile), it stays under the name aside:
+    // kept, as is the copy.
+    return same && back ? SourceLeft::Kept : SourceLeft::Replaced;
 }
 
 // A move renames on one host file system. Across two it copies, and CopyHostFile has the
 // copy on the disk (fsync) before it returns, so the source is removed only once nothing
 // can take the copy away. When the source cannot go, a new target is taken back; one that
-// replaced an old target stays, since the old one is gone and the copy is all there is.
-bool MoveHostFile(std::string_view source, std::string_view target, Existing existing) {
+// replaced an old target stays, since the old one is gone and the copy is all there is. A
+// source that another program replaced meanwhile stays beside the copy of the old version.
+bool MoveHostFile(const std::string& from, const std::string& to, Existing existing) {
+    if (existing == Existing::Replace && SameHostFile(from, to)) {
+        errno = EEXIST;
+        return false;
+    }
+    if (OnOneFileSystem(from, to)) {
+        if (RenameHostEntry(from, to, existing == Existing::Replace)) return true;
+        if (errno != EXDEV) return false;  // one device, yet two mounts: copy as below
+    }
+    struct stat copied;
+    if (!CopyHostFile(from, to, existing, Flush::ToDisk, &copied)) return false;
+    SourceLeft left = RemoveMovedSource(from, copied);
+    if (left == SourceLeft::Kept && existing == Existing::Refuse) UnlinkHostEntry(to);
+    return left == SourceLeft::Removed;
+}
+
+// A copy or move of the file `source` to the path `target`; made gets the DOS path of the
+// file it made or replaced.
+bool Transfer(std::string_view source, std::string_view target, bool moving, Existing existing,
+              std::string* made) {
     Located from, to;
     if (!LocateExisting(source, &from) || from.WantsDir || IsRoot(from)) return false;
     if (!Locate(target, &to) || to.WantsDir) return false;
-    if (to.Exists && (existing == Existing::Refuse || !IsReplaceable(to.Host))) return false;
-    if (!to.Exists) existing = Existing::Refuse;
-    std::string targetHost = to.Exists ? to.Host : TargetHostName(from, to);
-    if (OnOneFileSystem(from.Host, targetHost)) {
-        if (RenameHostEntry(from.Host, targetHost, existing == Existing::Replace)) return true;
-        if (errno != EXDEV) return false;  // one device, yet two mounts: copy as below
-    }
-    if (!CopyHostFile(from.Host, targetHost, existing, Flush::ToDisk)) return false;
-    if (RemoveMovedSource(from.Host)) return true;
-    if (existing == Existing::Refuse) UnlinkHostEntry(targetHost);
-    return false;
+    TargetEntry entry = TargetOf(from, to);
+    if (entry.Exists && (existing == Existing::Refuse || !IsReplaceable(entry.Host))) return false;
+    if (!entry.Exists) existing = Existing::Refuse;
+    bool done = moving ? MoveHostFile(from.Host, entry.Host, existing)
+                       : CopyHostFile(from.Host, entry.Host, existing,
+                                      existing == Existing::Replace ? Flush::ToDisk : Flush::No);
+    if (done && made) *made = DosPathOfTarget(to, entry.Host);
+    return done;
 }
 
 }  // namespace
@@ -486,29 +663,37 @@ bool RemoveDir(std::string_view dosPath) {
     return true;
 }
 
-bool CopyFile(std::string_view source, std::string_view target) {
+bool CopyFile(std::string_view source, std::string_view target, std::string* made) {
+    return Transfer(source, target, false, Existing::Refuse, made);
+}
+
+bool MoveFile(std::string_view source, std::string_view target, std::string* made) {
+    return Transfer(source, target, true, Existing::Refuse, made);
+}
+
+bool CopyOver(std::string_view source, std::string_view target, std::string* made) {
+    return Transfer(source, target, false, Existing::Replace, made);
+}
+
+bool MoveOver(std::string_view source, std::string_view target, std::string* made) {
+    return Transfer(source, target, true, Existing::Replace, made);
+}
+
+bool FindTransferTarget(std::string_view source, std::string_view target, std::string* existing) {
     Located from, to;
-    if (!LocateExisting(source, &from) || from.WantsDir) return false;
-    if (!Locate(target, &to) || to.Exists || to.WantsDir) return false;
-    return CopyHostFile(from.Host, TargetHostName(from, to), Existing::Refuse, Flush::No);
+    if (!LocateExisting(source, &from) || !Locate(target, &to) || to.WantsDir) return false;
+    TargetEntry entry = TargetOf(from, to);
+    uint8_t attr;
+    if (!entry.Exists || !HostAttributes(entry.Host, &attr, nullptr) || (attr & AttrDirectory))
+        return false;
+    *existing = DosPathOfTarget(to, entry.Host);
+    return true;
 }
 
-bool MoveFile(std::string_view source, std::string_view target) {
-    return MoveHostFile(source, target, Existing::Refuse);
-}
-
-bool CopyOver(std::string_view source, std::string_view target) {
-    Located from, to;
-    if (!LocateExisting(source, &from) || from.WantsDir) return false;
-    if (!Locate(target, &to) || to.WantsDir) return false;
-    if (!to.Exists)
-        return CopyHostFile(from.Host, TargetHostName(from, to), Existing::Refuse, Flush::No);
-    return IsReplaceable(to.Host) &&
-           CopyHostFile(from.Host, to.Host, Existing::Replace, Flush::ToDisk);
-}
-
-bool MoveOver(std::string_view source, std::string_view target) {
-    return MoveHostFile(source, target, Existing::Replace);
+bool SameEntry(std::string_view a, std::string_view b) {
+    Located first, second;
+    return LocateExisting(a, &first) && LocateExisting(b, &second) &&
+           SameHostFile(first.Host, second.Host);
 }
 
 TextReader::~TextReader() {

@@ -32,23 +32,37 @@ bool RemoveDir(std::string_view dosPath);  // only an empty directory
 // every byte is written, so a failure leaves no partial target and never harms the source.
 // (The source still being there, the copy does not wait for the disk.) Fails when the target
 // exists, or the source is not a regular file. When target's last name is the source's DOS
-// name, the new file keeps the source's host name (long names survive).
-bool CopyFile(std::string_view source, std::string_view target);
+// name, the new file keeps the source's host name (long names survive), and the target
+// exists only when that host name does, or the 8.3 name itself: an alias in the target
+// directory that happens to be the same stands for another long name, never for this file.
+// made, when given, gets the DOS path of the file made (its alias may differ from the
+// source's).
+bool CopyFile(std::string_view source, std::string_view target, std::string* made = nullptr);
 // Renames on one host file system; otherwise copies as above and removes the source only
-// after the copy is complete. A failure leaves the source where and as it was.
-bool MoveFile(std::string_view source, std::string_view target);
+// after the copy is complete, and only while its path still names the very file that was
+// copied (another program's new version saved over it meanwhile stays, and the move fails).
+// A failure leaves the source where and as it was.
+bool MoveFile(std::string_view source, std::string_view target, std::string* made = nullptr);
 // As CopyFile and MoveFile, over an existing target that the user agreed to replace: the
 // target must be a regular file (read-only or not), and it is replaced in one rename by the
-// complete copy (or the moved file), so a failure leaves it as it was, flags included. A target that has
-// gone meanwhile is simply made. A move whose source cannot be removed after it replaced the
-// target fails with the copy in the target's place and the source where it was.
-bool CopyOver(std::string_view source, std::string_view target);
-bool MoveOver(std::string_view source, std::string_view target);
+// complete copy (or the moved file), so a failure leaves it as it was, flags included. A
+// target that has gone meanwhile is simply made. A target that is the source itself under
+// another path (a link of either kind, a bind mount, drives that overlap) is refused. A move
+// whose source cannot be removed after it replaced the target fails with the copy in the
+// target's place and the source where it was.
+bool CopyOver(std::string_view source, std::string_view target, std::string* made = nullptr);
+bool MoveOver(std::string_view source, std::string_view target, std::string* made = nullptr);
+// Whether a copy or move of source to target would meet an existing file, by the rules of
+// CopyFile; existing then gets that file's DOS path.
+bool FindTransferTarget(std::string_view source, std::string_view target, std::string* existing);
+// Whether two existing paths reach the same host entry (device and inode, links followed):
+// a folder and its bind mount, a symlink and its file, two drives mapped onto one folder.
+bool SameEntry(std::string_view a, std::string_view b);
 
 // Text files: reading ends a line at CR LF, CR or LF and stops at the first Ctrl-Z;
 // writing ends lines with CR LF.
 class TextReader {
-public:
+  public:
     TextReader() = default;
     ~TextReader();
     TextReader(const TextReader&) = delete;
@@ -59,13 +73,13 @@ public:
     bool ReadLine(std::string* line);
     void Close();
 
-private:
+  private:
     FILE* file_ = nullptr;
     bool ended_ = false;
 };
 
 class TextWriter {
-public:
+  public:
     TextWriter() = default;
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
@@ -74,7 +88,7 @@ public:
     bool WriteLine(std::string_view line);  // line + CR LF
     bool Close();                           // false when anything failed to be written
 
-private:
+  private:
     FILE* file_ = nullptr;
     bool failed_ = false;
 };

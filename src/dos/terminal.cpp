@@ -29,6 +29,7 @@
 
 #include "dos/names.h"
 #include "dos/paths.h"
+#include "dos/pending.h"
 
 // terminfo's header defines a macro for every capability name; it comes last so that none
 // of them can change the code above.
@@ -427,6 +428,7 @@ void RestoreTerminal() {
 
 void EndOnSignal(int sig) {
     int saved = errno;
+    SettlePendingOnSignal();
     RestoreTerminal();
     errno = saved;
     // The handler was reset to the default action on entry: raised again, the signal ends

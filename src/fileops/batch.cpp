@@ -47,7 +47,7 @@ void TransferTaggedFile(std::string_view name, bool moving, uint64_t* knownFree)
         SpaceNoticeInRun();
         return;
     }
-    bool replacing = FileExists(target);
+    bool replacing = TargetExists(source, target);
     if (replacing && !BatchOverwritePrompt(target)) return;
     if (!TransferFile(source, target, moving, replacing))
         FailureNoticeInRun(moving ? "Move failed." : "Copy failed.");

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "dos/paths.h"
 #include "fileops/fileops.h"
 #include "panel/panel.h"
 #include "shell/globals.h"
@@ -55,13 +54,6 @@ void TypeIntoDestPath() {
         DestPath.Append(c);
     TidyDestPath();
     WriteDestPath();
-}
-
-// The host directory a DOS directory path stands for; empty when it cannot be resolved.
-std::string HostDirectory(std::string_view dir) {
-    std::string full, host;
-    if (!dos::FullDosPath(dir, &full) || dos::ResolveHostPath(full, &host) != 0) return {};
-    return host;
 }
 
 }  // namespace
@@ -116,9 +108,7 @@ bool FitsInPath(std::string_view name) {
 }
 
 bool IsCurrentDirectory(std::string_view dir) {
-    if (dir == CurrentDir.View()) return true;
-    std::string host = HostDirectory(dir);
-    return !host.empty() && host == HostDirectory(CurrentDir);
+    return dir == CurrentDir.View() || SameEntry(dir, CurrentDir);
 }
 
 void RedrawDestinationField() {
@@ -191,9 +181,11 @@ bool OverwriteDialog(std::string_view target) {
     return IsYesKey();
 }
 
-bool TransferFile(std::string_view source, std::string_view target, bool moving, bool replacing) {
-    if (replacing) return moving ? MoveOver(source, target) : CopyOver(source, target);
-    return moving ? MoveFile(source, target) : CopyFile(source, target);
+bool TransferFile(std::string_view source, ShortString<255>& target, bool moving, bool replacing) {
+    ShortString<255> dest = target;
+    if (replacing)
+        return moving ? MoveOver(source, dest, &target) : CopyOver(source, dest, &target);
+    return moving ? MoveFile(source, dest, &target) : CopyFile(source, dest, &target);
 }
 
 bool EraseEvenIfReadOnly(std::string_view path) {

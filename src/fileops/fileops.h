@@ -49,8 +49,10 @@ void DrawOverwritePrompt(std::string_view target);
 bool OverwriteDialog(std::string_view target);
 // Copies or moves source to target. When replacing, target is an existing file the user
 // agreed to replace, read-only or not: it is replaced only by the complete file and stays as
-// it was, read-only flag included, when anything fails. False when the file system refused.
-bool TransferFile(std::string_view source, std::string_view target, bool moving, bool replacing);
+// it was, read-only flag included, when anything fails. False when the file system refused
+// (a target that is the source under another path too). On success target names the file
+// that holds the data (the source's long name may have another alias there).
+bool TransferFile(std::string_view source, ShortString<255>& target, bool moving, bool replacing);
 // Clears the read-only flag and erases the file; when the erase fails the file keeps its
 // read-only flag and false is returned.
 bool EraseEvenIfReadOnly(std::string_view path);
@@ -59,8 +61,8 @@ bool EraseEvenIfReadOnly(std::string_view path);
 // with the notice "Path too long.".
 bool FitsInPath(std::string_view name);
 // True when the directory dir (ending in '\') is CurrentDir, also when it is spelt another
-// way (C:\MUSIC\..\MUSIC\) or reached through another drive mapped onto the same host
-// directory: a copy or move there would put the file over itself.
+// way (C:\MUSIC\..\MUSIC\) or is the same directory by another path (another drive mapped
+// onto it, a bind mount, a link): a copy or move there would put the file over itself.
 bool IsCurrentDirectory(std::string_view dir);
 void RefreshAfterRemoval(int16_t oldCount, int16_t oldIndex);
 

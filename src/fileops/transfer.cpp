@@ -45,7 +45,7 @@ void CopyEntry() {
     DrawConfirmBox(24, 56, 24, 56, title, 0);
     if (!AcceptDestination(source, false)) return;
     ShortString<255> target = DestPath + name;
-    bool replacing = FileExists(target);
+    bool replacing = TargetExists(source, target);
     if (replacing && !OverwriteDialog(target)) {
         RestoreWholeScreen();
         return;
@@ -74,7 +74,7 @@ void MoveEntry() {
     DrawConfirmBox(25, 56, 25, 56, title, 0);
     if (!AcceptDestination(source, true)) return;
     ShortString<255> target = DestPath + name;
-    bool replacing = FileExists(target);
+    bool replacing = TargetExists(source, target);
     if (replacing) {
         RedrawDestinationField();
         bool replace = OverwriteDialog(target);

@@ -115,20 +115,44 @@ void ClearReadOnly(std::string_view path) {
     dos::SetAttributes(path, attr & keep);
 }
 
-bool CopyFile(std::string_view source, std::string_view dest) {
-    return dos::CopyFile(source, dest);
+namespace {
+
+// A runtime copy or move, with the path of the file it made given back as a shell path.
+bool Transfer(bool (*transfer)(std::string_view, std::string_view, std::string*),
+              std::string_view source, std::string_view dest, ShortString<255>* made) {
+    std::string madePath;
+    if (!transfer(source, dest, made ? &madePath : nullptr)) return false;
+    if (made) *made = ShortString<255>(madePath);
+    return true;
 }
 
-bool MoveFile(std::string_view source, std::string_view dest) {
-    return dos::MoveFile(source, dest);
+}  // namespace
+
+bool CopyFile(std::string_view source, std::string_view dest, ShortString<255>* made) {
+    return Transfer(dos::CopyFile, source, dest, made);
 }
 
-bool CopyOver(std::string_view source, std::string_view dest) {
-    return dos::CopyOver(source, dest);
+bool MoveFile(std::string_view source, std::string_view dest, ShortString<255>* made) {
+    return Transfer(dos::MoveFile, source, dest, made);
 }
 
-bool MoveOver(std::string_view source, std::string_view dest) {
-    return dos::MoveOver(source, dest);
+bool CopyOver(std::string_view source, std::string_view dest, ShortString<255>* made) {
+    return Transfer(dos::CopyOver, source, dest, made);
+}
+
+bool MoveOver(std::string_view source, std::string_view dest, ShortString<255>* made) {
+    return Transfer(dos::MoveOver, source, dest, made);
+}
+
+bool TargetExists(std::string_view source, ShortString<255>& dest) {
+    std::string existing;
+    if (!dos::FindTransferTarget(source, dest, &existing)) return false;
+    dest = ShortString<255>(existing);
+    return true;
+}
+
+bool SameEntry(std::string_view a, std::string_view b) {
+    return dos::SameEntry(a, b);
 }
 
 bool EraseFile(std::string_view path) {

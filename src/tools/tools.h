@@ -69,13 +69,22 @@ void GetFileFlags(std::string_view path, bool& readOnly, bool& hidden, bool& sys
 void SetFileFlags(std::string_view path, bool readOnly, bool hidden, bool sysFile, bool archive);
 void ClearReadOnly(std::string_view path);
 // Dest then holds Source's data (MoveFile removes Source); false when the runtime reports
-// the operation failed, in which case the source is as it was and no target was made.
-bool CopyFile(std::string_view source, std::string_view dest);
-bool MoveFile(std::string_view source, std::string_view dest);
+// the operation failed, in which case the source is as it was and no target was made. Made,
+// when given, gets the path of the file that now holds the data: a copy keeps the source's
+// long host name, whose alias in Dest's directory may differ from Dest's name.
+bool CopyFile(std::string_view source, std::string_view dest, ShortString<255>* made = nullptr);
+bool MoveFile(std::string_view source, std::string_view dest, ShortString<255>* made = nullptr);
 // The same over an existing Dest that the user agreed to replace, read-only or not: Dest is
-// replaced only by the complete file, and stays as it was when anything fails.
-bool CopyOver(std::string_view source, std::string_view dest);
-bool MoveOver(std::string_view source, std::string_view dest);
+// replaced only by the complete file, and stays as it was when anything fails. Dest that is
+// Source itself under another path (a link, a bind mount) is refused.
+bool CopyOver(std::string_view source, std::string_view dest, ShortString<255>* made = nullptr);
+bool MoveOver(std::string_view source, std::string_view dest, ShortString<255>* made = nullptr);
+// Whether a copy or move of Source to Dest would meet an existing file; Dest then names that
+// file, which may be listed under another alias than Source's in Dest's directory.
+bool TargetExists(std::string_view source, ShortString<255>& dest);
+// Whether two existing paths are one directory or file, also when reached another way (a
+// link, a bind mount, two drives mapped onto one folder).
+bool SameEntry(std::string_view a, std::string_view b);
 bool EraseFile(std::string_view path);
 bool RenameFile(std::string_view oldPath, std::string_view newPath);
 bool RemoveDir(std::string_view path);

@@ -3,13 +3,20 @@
 #include <dirent.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "dos/faults.h"
 #include "dos/find.h"
+#include "dos/listing.h"
 #include "dos/paths.h"
+#include "dos/pending.h"
 #include "support/fixture.h"
 
 namespace {
@@ -209,17 +216,80 @@ TEST_F(FilesTest, CopyUnderTheSameNameKeepsTheLongHostName) {
     EXPECT_TRUE(HostExists("d/SHORT.MOD"));
 }
 
-TEST_F(FilesTest, CopyNeverReplacesAHostFileUnderAnotherAlias) {
-    // On C: the long name's alias is the second one; on D: the same host name holds the first,
-    // so the alias C: shows is free on D: while the host name is not.
-    MakeTree({{"c/Long Song A.mod", 1}, {"c/Long Song Name.mod", 2}, {"d/Long Song Name.mod", 3}});
-    std::string source = DosPathOf("c/Long Song Name.mod");
-    std::string onD = DosPathOf("d/Long Song Name.mod");
-    std::string name = source.substr(source.rfind('\\') + 1);
-    if (onD == "D:\\" + name) GTEST_SKIP() << "aliases coincide: " << source << " " << onD;
-    EXPECT_TRUE(dos::CopyFile(source, "D:\\" + name));
-    EXPECT_EQ(ReadHostFile("d/Long Song Name.mod"), Content(3));
-    EXPECT_EQ(HostNames("d").size(), 2u);
+TEST_F(FilesTest, AnAliasOfAnotherLongNameIsNoTargetOfTheCopy) {
+    // Both long names are MYSONG~1.MOD in their own directories: the copy of the final song
+    // is "my song - final.mod" on D:, beside the demo, which it never touches.
+    MakeTree({{"c/my song - final.mod", 5}, {"d/my song - demo.mod", 3}});
+    std::string source = DosPathOf("c/my song - final.mod");
+    std::string demo = DosPathOf("d/my song - demo.mod");
+    std::string target = "D:\\" + source.substr(source.rfind('\\') + 1);
+    ASSERT_EQ(target, demo);
+    std::string existing;
+    EXPECT_FALSE(dos::FindTransferTarget(source, target, &existing));
+    std::string made;
+    EXPECT_TRUE(dos::CopyFile(source, target, &made));
+    EXPECT_EQ(ReadHostFile("d/my song - final.mod"), Content(5));
+    EXPECT_EQ(ReadHostFile("d/my song - demo.mod"), Content(3));
+    EXPECT_EQ(made, DosPathOf("d/my song - final.mod"));
+    EXPECT_NE(made, demo);
+
+    // Now the host name is there: it is the one target, under whatever alias it has.
+    EXPECT_TRUE(dos::FindTransferTarget(source, target, &existing));
+    EXPECT_EQ(existing, made);
+    EXPECT_FALSE(dos::CopyFile(source, target));
+    WriteHostFile("c/my song - final.mod", Content(8));
+    EXPECT_TRUE(dos::CopyOver(source, existing));
+    EXPECT_EQ(ReadHostFile("d/my song - final.mod"), Content(8));
+    EXPECT_EQ(ReadHostFile("d/my song - demo.mod"), Content(3));
+    EXPECT_TRUE(dos::MoveOver(source, target, &made));
+    EXPECT_EQ(made, existing);
+    EXPECT_FALSE(HostExists("c/my song - final.mod"));
+    EXPECT_EQ(ReadHostFile("d/my song - demo.mod"), Content(3));
+}
+
+TEST_F(FilesTest, AnEightThreeNameMeetsItsCaseTwinAsDosDoes) {
+    MakeTree({{"c/song.mod", 5}, {"d/SONG.MOD", 3}});
+    std::string existing;
+    EXPECT_TRUE(dos::FindTransferTarget("C:\\SONG.MOD", "D:\\SONG.MOD", &existing));
+    EXPECT_EQ(existing, "D:\\SONG.MOD");
+    EXPECT_FALSE(dos::CopyFile("C:\\SONG.MOD", "D:\\SONG.MOD"));
+    EXPECT_TRUE(dos::CopyOver("C:\\SONG.MOD", "D:\\SONG.MOD"));
+    EXPECT_EQ(HostNames("d"), std::vector<std::string>{"SONG.MOD"});
+    EXPECT_EQ(ReadHostFile("d/SONG.MOD"), Content(5));
+}
+
+// The target is the source itself under another path: a hard link, a symbolic link either
+// way, a link to a link. Nothing may change: replacing the one by the other would empty the
+// file or make a link point at itself.
+TEST_F(FilesTest, OneFileUnderTwoPathsIsNeverItsOwnTarget) {
+    enum Kind { HardLink, TargetLinksToSource, SourceLinksToTarget, LinkToLink };
+    for (Kind kind : {HardLink, TargetLinksToSource, SourceLinksToTarget, LinkToLink}) {
+        for (bool across : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << (across ? " across" : ""));
+            std::filesystem::remove_all(Host("c"));
+            std::filesystem::remove_all(Host("d"));
+            MakeTree({{"c/"}, {"d/"}});
+            std::string real = kind == SourceLinksToTarget ? "d/SONG.MOD" : "c/SONG.MOD";
+            std::string other = kind == SourceLinksToTarget ? "c/SONG.MOD" : "d/SONG.MOD";
+            WriteHostFile(real, Content(50));
+            if (kind == HardLink) {
+                ASSERT_EQ(link(Host(real).c_str(), Host(other).c_str()), 0);
+            } else if (kind == LinkToLink) {
+                ASSERT_EQ(symlink(Host(real).c_str(), Host("d/MID").c_str()), 0);
+                ASSERT_EQ(symlink(Host("d/MID").c_str(), Host(other).c_str()), 0);
+            } else {
+                ASSERT_EQ(symlink(Host(real).c_str(), Host(other).c_str()), 0);
+            }
+            dos::ForgetListings();
+            dos::faults::Reset();
+            if (across) dos::faults::MoveAcrossFileSystems();
+            EXPECT_TRUE(dos::SameEntry("C:\\SONG.MOD", "D:\\SONG.MOD"));
+            EXPECT_FALSE(dos::CopyOver("C:\\SONG.MOD", "D:\\SONG.MOD"));
+            EXPECT_FALSE(dos::MoveOver("C:\\SONG.MOD", "D:\\SONG.MOD"));
+            EXPECT_EQ(ReadHostFile("c/SONG.MOD"), Content(50));
+            EXPECT_EQ(ReadHostFile("d/SONG.MOD"), Content(50));
+        }
+    }
 }
 
 TEST_F(FilesTest, CopyThatFillsTheDiskLeavesNoPartialTarget) {
@@ -285,6 +355,99 @@ TEST_F(FilesTest, MoveBetweenFileSystemsThatFailsKeepsTheSource) {
     std::string source = DosPathOf("c/Long Name.mod");
     EXPECT_TRUE(dos::MoveFile(source, "D:\\" + source.substr(source.rfind('\\') + 1)));
     EXPECT_EQ(ReadHostFile("d/Long Name.mod"), Content(7));
+}
+
+TEST_F(FilesTest, AMoveKeepsASourceThatAnotherProgramSavedOverMeanwhile) {
+    // An editor's save: a new file written beside the source and renamed over it. Tried
+    // before each host call of a move between file systems in turn; whenever it lands, the
+    // new version stays, and the move reports success only when the source it removed was
+    // the file it copied.
+    auto fresh = [&] {
+        std::filesystem::remove_all(Host("c"));
+        std::filesystem::remove_all(Host("d"));
+        MakeTree({{"c/SONG.MOD", 40}, {"d/"}});
+        dos::ForgetListings();
+        dos::faults::Reset();
+        dos::faults::MoveAcrossFileSystems();
+    };
+    fresh();
+    dos::faults::CountCalls();
+    ASSERT_TRUE(dos::MoveFile("C:\\SONG.MOD", "D:\\SONG.MOD"));
+    const std::vector<dos::faults::Call> trace = dos::faults::CallTrace();
+    std::map<dos::faults::Call, int> seen;
+    for (dos::faults::Call kind : trace) {
+        int nth = ++seen[kind];
+        SCOPED_TRACE(testing::Message()
+                     << "saved before " << dos::faults::CallName(kind) << " " << nth);
+        fresh();
+        bool saved = false;
+        dos::faults::BeforeCall(kind, nth, [&] {
+            WriteHostFile("c/.new", "the new version");
+            ASSERT_EQ(rename(Host("c/.new").c_str(), Host("c/SONG.MOD").c_str()), 0);
+            saved = true;
+        });
+        bool moved = dos::MoveFile("C:\\SONG.MOD", "D:\\SONG.MOD");
+        ASSERT_TRUE(saved);
+        std::string atSource = HostExists("c/SONG.MOD") ? ReadHostFile("c/SONG.MOD") : "";
+        std::string atTarget = HostExists("d/SONG.MOD") ? ReadHostFile("d/SONG.MOD") : "";
+        EXPECT_TRUE(atSource == "the new version" || (moved && atTarget == "the new version"))
+            << "source: " << atSource.substr(0, 20) << ", target: " << atTarget.substr(0, 20);
+        EXPECT_TRUE(atTarget.empty() || atTarget == Content(40) || atTarget == "the new version");
+        for (const char* dir : {"c", "d"})
+            for (const std::string& name : HostNames(dir)) EXPECT_EQ(name, "SONG.MOD") << dir;
+    }
+}
+
+TEST_F(FilesTest, ASignalThatEndsTheProgramLeavesNoNameOfItsOwn) {
+    // Where the program holds a file under a name of its own, a signal that ends it there
+    // must not leave that name behind: an overwrite's complete copy just before its rename
+    // over the old file; a copy written under a temporary name on a host without files that
+    // have none; a moved file's source set aside for its last check, which gets its name back.
+    using dos::faults::Call;
+    struct Case {
+        const char* what;
+        bool move;
+        Call before;     // the signal comes just before the first call of this kind
+        bool noUnnamed;  // the host makes no files without a name
+    } cases[] = {
+        {"overwrite, before the rename over the old file", false, Call::Rename, false},
+        {"copy on a host without unnamed files, while writing", false, Call::Read, true},
+        {"move, its source set aside", true, Call::Unlink, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Host("c"));
+        std::filesystem::remove_all(Host("d"));
+        MakeTree({{"c/SONG.MOD", 3000}, {"d/SONG.MOD", 10}});
+        dos::ForgetListings();
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            struct sigaction sa {};
+            sa.sa_handler = [](int) {
+                dos::SettlePendingOnSignal();
+                _exit(3);
+            };
+            sigaction(SIGTERM, &sa, nullptr);
+            if (c.move) dos::faults::MoveAcrossFileSystems();
+            if (c.noUnnamed) dos::faults::FailCall(Call::Create, 1, EOPNOTSUPP);
+            dos::faults::BeforeCall(c.before, 1, [] { raise(SIGTERM); });
+            if (c.move) {
+                dos::MoveOver("C:\\SONG.MOD", "D:\\SONG.MOD");
+            } else {
+                dos::CopyOver("C:\\SONG.MOD", "D:\\SONG.MOD");
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "ended by the signal";
+        EXPECT_EQ(HostNames("c"), std::vector<std::string>{"SONG.MOD"});
+        EXPECT_EQ(HostNames("d"), std::vector<std::string>{"SONG.MOD"});
+        EXPECT_EQ(ReadHostFile("c/SONG.MOD"), Content(3000));
+        std::string target = ReadHostFile("d/SONG.MOD");
+        EXPECT_TRUE(target == Content(10) || target == Content(3000));
+    }
 }
 
 TEST_F(FilesTest, TextReaderLineEndsAndCtrlZ) {

@@ -49,6 +49,20 @@ TEST_F(CopyTest, CopiesTheFileAndPutsTheScreenBack) {
     EXPECT_FALSE(DialogBuffer.InUse);
 }
 
+TEST_F(CopyTest, TheAliasOfAnotherLongNameThereIsNotAskedAbout) {
+    // Both long names are MYSONG~1.MOD in their own folders: the copy is a new file of the
+    // source's long name, and the demo keeps its bytes.
+    MakeTree({{"d/my song - final.mod", 100}, {"c/MUSIC/my song - demo.mod", 30}});
+    StartIn("d");
+    BarTo(DosNameOf("d/my song - final.mod"));
+    ASSERT_EQ(DosNameOf("d/my song - final.mod"), DosNameOf("c/MUSIC/my song - demo.mod"));
+    std::vector<dos::Cell> before = Snapshot();
+    EXPECT_FALSE(HeldNotice(CopyEntry, "yc:\\music\r")) << "no question, no notice";
+    EXPECT_TRUE(SameScreen(before, Snapshot()));
+    EXPECT_EQ(ReadHostFile("c/MUSIC/my song - final.mod").size(), 100u);
+    EXPECT_EQ(ReadHostFile("c/MUSIC/my song - demo.mod").size(), 30u);
+}
+
 TEST_F(CopyTest, OnlyFilesCanBeCopied) {
     MakeTree({{"c/MUSIC/SUB/"}, {"c/MUSIC/A.MOD", 10}});
     StartIn("c/MUSIC");

@@ -1,5 +1,6 @@
 // The dialogs the file operations share: the yes test, the confirmation box, the destination
 // field with its character and position rules, the notices and the overwrite question.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,16 @@ TEST_F(DialogsTest, CurrentDirectoryIsKnownUnderAnotherSpelling) {
     EXPECT_FALSE(IsCurrentDirectory("C:\\"));
     EXPECT_FALSE(IsCurrentDirectory("D:\\OTHER\\"));
     EXPECT_FALSE(IsCurrentDirectory("D:\\MUSIC\\"));
+    // The same directory by another path: a link to it, a drive mapped onto it.
+    std::filesystem::create_symlink(Host("c/MUSIC"), Host("d/LINKED"));
+    std::filesystem::create_directory_symlink(".", Host("c/MUSIC/HERE"));
+    EXPECT_TRUE(IsCurrentDirectory("D:\\LINKED\\"));
+    EXPECT_TRUE(IsCurrentDirectory("C:\\MUSIC\\HERE\\"));
+    setenv("QUORVEL_DRIVE_F", Host("c/MUSIC").c_str(), 1);
+    Remap();
+    EXPECT_TRUE(IsCurrentDirectory("F:\\"));
+    unsetenv("QUORVEL_DRIVE_F");
+    Remap();
 }
 
 }  // namespace

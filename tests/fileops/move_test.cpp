@@ -1,5 +1,7 @@
 // M: moving the highlighted file. Room counts only on another drive, the attribute flags go
 // with the file, the panel follows the removal, and a failed move leaves the file as it was.
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -122,6 +124,24 @@ TEST_F(MoveTest, MoveFailingHalfWayLeavesTheSourceWithItsFlags) {
     EXPECT_TRUE(HostReadOnly("d/A.MOD"));
     EXPECT_FALSE(HostExists("c/OUT/A.MOD"));
     EXPECT_EQ(CursorIndex, index);
+}
+
+TEST_F(MoveTest, YesOverASecondNameOfTheSameFileIsRefusedAndTold) {
+    // D:\SONG.MOD and C:\OUT\SONG.MOD are one file: a rename of one over the other does
+    // nothing and reports success, and a copy over it would empty it.
+    MakeTree({{"d/SONG.MOD", 300}, {"c/OUT/"}});
+    ASSERT_EQ(link(Host("d/SONG.MOD").c_str(), Host("c/OUT/SONG.MOD").c_str()), 0);
+    StartIn("d");
+    for (bool across : {false, true}) {
+        if (across) dos::faults::MoveAcrossFileSystems();
+        BarTo("SONG.MOD");
+        std::vector<dos::Cell> before = Snapshot();
+        EXPECT_TRUE(HeldNotice(MoveEntry, "yc:\\out\ry")) << "the refusal is told";
+        EXPECT_TRUE(SameScreen(before, Snapshot()));
+        EXPECT_EQ(ReadHostFile("d/SONG.MOD").size(), 300u);
+        EXPECT_EQ(ReadHostFile("c/OUT/SONG.MOD").size(), 300u);
+        EXPECT_EQ(EntryTable[CursorIndex].Name, "SONG.MOD") << "still listed";
+    }
 }
 
 }  // namespace
