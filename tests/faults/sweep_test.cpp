@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "dos/faults.h"
+#include "dos/pending.h"
 #include "dos/keyboard.h"
 #include "dos/paths.h"
 #include "panel/panel.h"
@@ -583,6 +584,15 @@ class DeathSweep : public FaultSweep {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // The terminal presenter's handlers, which the headless one has none of: settle
+            // the entry the file services hold, then end by the signal.
+            struct sigaction sa {};
+            sa.sa_handler = [](int sig) {
+                dos::SettlePendingOnSignal();
+                raise(sig);
+            };
+            sa.sa_flags = SA_RESETHAND;
+            for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
             dos::faults::BeforeCall(kind, nth, [signal] {
                 if (!signal) _exit(0);
                 raise(signal);
