@@ -188,16 +188,96 @@ bool HostEntryMissing(const std::string& host) {
     return HostLstat(host.c_str(), &st) != 0 && errno == ENOENT;
 }
 
+// Six letters and digits for a name of the program's own; they need not be secret, only
+// unlikely to be taken, as a taken one is simply tried again.
+std::string PrivateName(const std::string& dir) {
+    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    uint8_t random[6];
+    if (getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        uint64_t mixed = static_cast<uint64_t>(now.tv_nsec) * 2654435761u ^ getpid();
+        std::memcpy(random, &mixed, sizeof random);
+    }
+    std::string name = TemporaryPrefix;
+    for (uint8_t r : random) name += Letters[r % (sizeof Letters - 1)];
+    return JoinHost(dir, name);
+}
+
+constexpr int PrivateNameTries = 100;
+
+bool NoReplaceUnsupported() {
+    return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP;
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to);
+
+// Renames an entry to a fresh name of the program's own in its directory, held to be given
+// back should a signal end the program. Where the host cannot refuse to replace, the fresh
+// name is looked at first: no other program knows it, so none takes it meanwhile.
+bool RenameAside(const std::string& host, std::string* aside) {
+    for (int tries = 0; tries < PrivateNameTries; ++tries) {
+        std::string candidate = PrivateName(HostDirOf(host));
+        SignalsHeld held;
+        bool renamed = HostRename(host.c_str(), candidate.c_str(), RENAME_NOREPLACE) == 0;
+        if (!renamed && NoReplaceUnsupported()) {
+            if (!HostEntryMissing(candidate)) continue;
+            renamed = HostRename(host.c_str(), candidate.c_str(), 0) == 0;
+        }
+        if (renamed) {
+            HoldPending(candidate, host);
+            *aside = candidate;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+enum class Removal {
+    Removed,  // it was the file, and is gone (or another program removed it meanwhile)
+    Changed,  // another program put another file there meanwhile, which stays
+    Failed,   // it could not be removed and stays as it was
+};
+
+// Removes the entry at path only while it is still `file`. Looked at under its own name, the
+// entry could be replaced by another program's file between the look and the removal; so it
+// is first set aside under a fresh name, looked at there, and then removed, or given its name
+// back when it is not the file.
+Removal RemoveIfStill(const std::string& path, const struct stat& file, bool followLinks) {
+    std::string aside;
+    if (!RenameAside(path, &aside)) return errno == ENOENT ? Removal::Removed : Removal::Failed;
+    struct stat now;
+    bool looked =
+        (followLinks ? HostStat(aside.c_str(), &now) : HostLstat(aside.c_str(), &now)) == 0;
+    bool same = looked && now.st_dev == file.st_dev && now.st_ino == file.st_ino &&
+                now.st_size == file.st_size;
+    if (same && HostUnlink(aside.c_str()) == 0) {
+        ReleasePending();
+        return Removal::Removed;
+    }
+    bool back = RenameNoReplace(aside, path);
+    ReleasePending();
+    // Not given back (a third file took the name meanwhile), it stays under the name aside,
+    // and counts as changed, so that nothing else of it is taken away.
+    return back && (same || !looked) ? Removal::Failed : Removal::Changed;
+}
+
 bool RenameNoReplace(const std::string& from, const std::string& to) {
     if (HostRename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-    // A file system without the no-replace rename: a hard link fails when the name is taken.
+    if (!NoReplaceUnsupported()) return false;
+    // A file system without the no-replace rename: a hard link fails when the name is taken,
+    // and the old name then goes only while it is still the file linked. When another program
+    // saved a new file under it meanwhile, both stay and the rename counts as failed.
     struct stat st;
     if (HostLstat(from.c_str(), &st) != 0) return false;
     if (!S_ISDIR(st.st_mode) && HostLink(from.c_str(), to.c_str()) == 0) {
-        // An old name that another program removed meanwhile leaves the file under the new one.
-        if (HostUnlink(from.c_str()) == 0 || errno == ENOENT) return true;
-        HostUnlink(to.c_str());
+        struct stat linked;
+        Removal old = HostLstat(to.c_str(), &linked) == 0 ? RemoveIfStill(from, linked, false)
+                                                           : Removal::Failed;
+        if (old == Removal::Removed) return true;
+        if (old == Removal::Failed) HostUnlink(to.c_str());
+        errno = EEXIST;
         return false;
     }
     if (errno == EEXIST || !HostEntryMissing(to)) return false;
@@ -306,24 +386,6 @@ bool SameHostFile(const std::string& a, const std::string& b) {
     return HostStat(a.c_str(), &st) == 0 && IsFileOf(b, st);
 }
 
-// Six letters and digits for a name of the program's own; they need not be secret, only
-// unlikely to be taken, as a taken one is simply tried again.
-std::string PrivateName(const std::string& dir) {
-    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    uint8_t random[6];
-    if (getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        uint64_t mixed = static_cast<uint64_t>(now.tv_nsec) * 2654435761u ^ getpid();
-        std::memcpy(random, &mixed, sizeof random);
-    }
-    std::string name = TemporaryPrefix;
-    for (uint8_t r : random) name += Letters[r % (sizeof Letters - 1)];
-    return JoinHost(dir, name);
-}
-
-constexpr int PrivateNameTries = 100;
-
 // Where the host has no files without a name: a temporary name, held for removal should a
 // signal end the program while the copy is written.
 int CreateNamedTemporary(const std::string& dir, std::string* temporary) {
@@ -423,6 +485,14 @@ bool CopyHostFile(const std::string& from, const std::string& to, Existing exist
     return true;
 }
 
+// Whether two paths are one entry (a hard link of the other), links not followed.
+bool SameHostEntry(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    if (HostLstat(a.c_str(), &first) != 0 || HostLstat(b.c_str(), &second) != 0) return false;
+    errno = EEXIST;
+    return SameInode(first, second);
+}
+
 // Renames a host entry and takes the change into the cached reads of the directories it
 // leaves and enters. replace: the new name is taken, by a file the entry replaces.
 bool RenameHostEntry(const std::string& from, const std::string& to, bool replace) {
@@ -434,6 +504,10 @@ bool RenameHostEntry(const std::string& from, const std::string& to, bool replac
     bool renamed =
         replace ? HostRename(from.c_str(), to.c_str(), 0) == 0 : RenameNoReplace(from, to);
     if (!renamed) return false;
+    // The old name is there again (another program's new file, which the reads then cannot
+    // take in place) or never went: the target was a second name of the same file, and the
+    // rename did nothing.
+    if (replace && !HostEntryMissing(from)) return !SameHostEntry(from, to);
     leaving.Removed(HostBaseOf(from));
     if (replace) {
         arriving.SameNames();
@@ -511,28 +585,12 @@ bool IsReplaceable(const std::string& host) {
     return HostStat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Whether a file is still the version that was copied. A rename changes the change time of
-// what it renames, so after the program's own rename only the rest can be compared.
-bool SameVersion(const struct stat& now, const struct stat& copied, bool changeTimeToo) {
+// Whether a file is still the version that was copied: another program's save gives it a new
+// inode, or at least a new change time.
+bool SameVersion(const struct stat& now, const struct stat& copied) {
     return SameInode(now, copied) && now.st_size == copied.st_size &&
-           (!changeTimeToo || (now.st_ctim.tv_sec == copied.st_ctim.tv_sec &&
-                               now.st_ctim.tv_nsec == copied.st_ctim.tv_nsec));
-}
-
-// Renames an entry to a name of the program's own in its directory, held to be given back
-// should a signal end the program.
-bool RenameAside(const std::string& host, std::string* aside) {
-    for (int tries = 0; tries < PrivateNameTries; ++tries) {
-        std::string candidate = PrivateName(HostDirOf(host));
-        SignalsHeld held;
-        if (RenameNoReplace(host, candidate)) {
-            HoldPending(candidate, host);
-            *aside = candidate;
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
+           now.st_ctim.tv_sec == copied.st_ctim.tv_sec &&
+           now.st_ctim.tv_nsec == copied.st_ctim.tv_nsec;
 }
 
 enum class SourceLeft {
@@ -543,32 +601,26 @@ enum class SourceLeft {
 
 // Removes a moved file's source once its copy is complete and on the disk, if its path still
 // names the very file that was copied: another program may have saved a new version there
-// since (a new file renamed over the old one), which must stay. To check the file that is
-// removed, not one that takes its name between the check and the removal, the source is set
-// aside under a name of the move's own, checked there, and removed or given its name back.
-// A source that another program removed meanwhile is gone as the move wants it.
+// since (a new file renamed over the old one), which must stay. A source that another program
+// removed meanwhile is gone as the move wants it.
 SourceLeft RemoveMovedSource(const std::string& host, const struct stat& copied) {
     struct stat st;
     if (HostStat(host.c_str(), &st) != 0)
         return errno == ENOENT ? SourceLeft::Removed : SourceLeft::Kept;
-    if (!SameVersion(st, copied, true)) return SourceLeft::Replaced;
+    if (!SameVersion(st, copied)) return SourceLeft::Replaced;
     std::string dir = HostDirOf(host);
     ListingUpdate update(dir);
-    std::string aside;
-    if (!RenameAside(host, &aside)) return errno == ENOENT ? SourceLeft::Removed : SourceLeft::Kept;
-    bool same = HostStat(aside.c_str(), &st) == 0 && SameVersion(st, copied, false);
-    if (same && HostUnlink(aside.c_str()) == 0) {
-        ReleasePending();
-        update.Removed(HostBaseOf(host));
-        SyncDirectory(dir);
-        return SourceLeft::Removed;
+    switch (RemoveIfStill(host, copied, true)) {
+        case Removal::Removed:
+            update.Removed(HostBaseOf(host));
+            SyncDirectory(dir);
+            return SourceLeft::Removed;
+        case Removal::Changed:
+            return SourceLeft::Replaced;
+        case Removal::Failed:
+            break;
     }
-    bool back = RenameNoReplace(aside, host);
-    ReleasePending();
-    if (back) update.SameNames();
-    // Not given back (a third file took the name meanwhile), it stays under the name aside:
-    // kept, as is the copy.
-    return same && back ? SourceLeft::Kept : SourceLeft::Replaced;
+    return SourceLeft::Kept;
 }
 
 // A move renames on one host file system. Across two it copies, and CopyHostFile has the

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -174,12 +175,17 @@ const char* const NoticeTexts[] = {"Copy failed.",        "Move failed.",
                                    "Insufficient space.", "The list file could not be written."};
 
 std::vector<std::string> noticesSeen;
+// The questions about an existing target asked, and how many the command asks when nothing
+// goes wrong: one more tells the user of a file that another program put in the way.
+int questionsAsked = 0;
+int questionsWithoutFault = 0;
 
 // Called as each scripted key is handed out: a notice on screen is waiting for that key.
 void NoteNotice() {
     std::string row = qtest::Row(15);
     for (const char* text : NoticeTexts)
         if (row.find(text) != std::string::npos) noticesSeen.push_back(text);
+    if (row.find("exists.  Overwrite?") != std::string::npos) ++questionsAsked;
 }
 
 // What another program does just before a host call.
@@ -302,6 +308,7 @@ class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface
 
     void RunCommand(const Scenario& s) {
         noticesSeen.clear();
+        questionsAsked = 0;
         dos::SetScriptedKeyHook(NoteNotice);
         for (KeyCode k : s.Keys) dos::PushKey(k);
         for (int i = 0; i < Probes; ++i) dos::PushKey(ProbeKey);
@@ -316,6 +323,7 @@ class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface
         std::map<Call, int> counts;
         for (int k = 0; k < dos::faults::CallKinds; ++k)
             counts[static_cast<Call>(k)] = dos::faults::CallCount(static_cast<Call>(k));
+        questionsWithoutFault = questionsAsked;
         CheckOutcome(s, before, {}, false, "no fault");
         return counts;
     }
@@ -473,7 +481,7 @@ class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface
     }
 
     void CheckNotice(bool failed, bool allDone, const std::string& what) {
-        if (failed && noticesSeen.empty()) {
+        if (failed && noticesSeen.empty() && questionsAsked <= questionsWithoutFault) {
             ++totals.Untold;
             ADD_FAILURE() << "a failure was not told: " << what;
         }
@@ -491,6 +499,16 @@ class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface
         ASSERT_TRUE(dos::FullDosPath(ListPath, &full));
         ASSERT_EQ(dos::ResolveHostPath(full, &host), 0);
         EXPECT_EQ(ReadHostFile(fs::relative(host, root_).string()), list + "\r\n");
+    }
+
+    static void WaitForTheNextTick() {
+        timespec start, now;
+        clock_gettime(CLOCK_REALTIME_COARSE, &start);
+        do {
+            const timespec pause{0, 200000};
+            nanosleep(&pause, nullptr);
+            clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        } while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
     }
 
     // The screen is back to the panel, the counters tell the truth, and the next key works.
@@ -512,7 +530,11 @@ class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface
         EXPECT_EQ(BarX, ColumnX[1]);
         EXPECT_EQ(BarY, PanelTopRow + 1);
         // Read again, the panel lists what the disk holds: no cached listing hides a change,
-        // not even one another program made while the command changed the directory.
+        // not even one another program made while the command changed the directory. A read
+        // the command brought up to date itself is trusted for the rest of the clock tick of
+        // its change (the directory's times cannot show a later change in that tick), so the
+        // read comes once the tick is over.
+        WaitForTheNextTick();
         DrawPage(true);
         std::set<std::string> listed, held;
         for (int i = 1; i <= EntryCount; ++i)
