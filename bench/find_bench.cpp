@@ -105,10 +105,25 @@ void ReaddirLstat(benchmark::State& state, const std::string& dir) {
 // What a search reads of each match.
 enum class Reading { Everything, NamesAndDirectoryTest };
 
-void Search(benchmark::State& state, const char* pattern, Reading reading, bool firstRead) {
+// What the runtime has of the directory when the search starts: nothing (a first read), its
+// current read, or a read that another program's change made stale (read again, keeping the
+// DOS names the earlier read gave).
+enum class Start { Cold, Warm, Changed };
+
+// A file made and removed by another program than the runtime: the directory's times move.
+void ChangeBehindTheRuntime(const std::string& dir) {
+    std::string path = dir + "/changed by another program";
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) close(fd);
+    unlink(path.c_str());
+}
+
+void Search(benchmark::State& state, const char* pattern, Reading reading, Start start,
+            const std::string& dir) {
     MapBenchDrive();
     for (auto _ : state) {
-        if (firstRead) dos::ForgetListings();
+        if (start == Start::Cold) dos::ForgetListings();
+        if (start == Start::Changed) ChangeBehindTheRuntime(dir);
         dos::SearchRec rec;
         long n = 0;
         for (int r = dos::FindFirst(pattern, 0x3F, &rec); r == 0; r = dos::FindNext(&rec)) {
@@ -137,24 +152,25 @@ void BM_ReaddirLstatLong(benchmark::State& s) {
     ReaddirLstat(s, LongDir());
 }
 void BM_FindEverythingShort(benchmark::State& s) {
-    ShortDir();
-    Search(s, "C:\\SHORT\\*.*", Reading::Everything, true);
+    Search(s, "C:\\SHORT\\*.*", Reading::Everything, Start::Cold, ShortDir());
 }
 void BM_FindEverythingLong(benchmark::State& s) {
-    LongDir();
-    Search(s, "C:\\LONG\\*.*", Reading::Everything, true);
+    Search(s, "C:\\LONG\\*.*", Reading::Everything, Start::Cold, LongDir());
 }
 void BM_FindNamesShort(benchmark::State& s) {
-    ShortDir();
-    Search(s, "C:\\SHORT\\*.*", Reading::NamesAndDirectoryTest, true);
+    Search(s, "C:\\SHORT\\*.*", Reading::NamesAndDirectoryTest, Start::Cold, ShortDir());
 }
 void BM_FindNamesLong(benchmark::State& s) {
-    LongDir();
-    Search(s, "C:\\LONG\\*.*", Reading::NamesAndDirectoryTest, true);
+    Search(s, "C:\\LONG\\*.*", Reading::NamesAndDirectoryTest, Start::Cold, LongDir());
 }
 void BM_FindNamesAgainShort(benchmark::State& s) {
-    ShortDir();
-    Search(s, "C:\\SHORT\\*.*", Reading::NamesAndDirectoryTest, false);
+    Search(s, "C:\\SHORT\\*.*", Reading::NamesAndDirectoryTest, Start::Warm, ShortDir());
+}
+void BM_FindNamesChangedShort(benchmark::State& s) {
+    Search(s, "C:\\SHORT\\*.*", Reading::NamesAndDirectoryTest, Start::Changed, ShortDir());
+}
+void BM_FindNamesChangedLong(benchmark::State& s) {
+    Search(s, "C:\\LONG\\*.*", Reading::NamesAndDirectoryTest, Start::Changed, LongDir());
 }
 
 BENCHMARK(BM_ReaddirShort)->Unit(benchmark::kMillisecond);
@@ -166,6 +182,8 @@ BENCHMARK(BM_FindEverythingLong)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNamesShort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNamesLong)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNamesAgainShort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNamesChangedShort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNamesChangedLong)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -159,20 +159,16 @@ void CheckPlainNames(const std::vector<HostEntry>& entries,
                      hostName + " as " + dosOf.at(hostName));
 }
 
-// After names went, every name left keeps the DOS name it had, as a VFAT volume keeps the
-// aliases it stored (so erasing AB~1 never turns AB~3 into AB~2), except a case twin that is
-// now the first of its group: it is itself again.
+// After names went, every name left keeps the DOS name it had, plain or alias, as a VFAT
+// volume keeps the names it stored (so erasing AB~1 never turns AB~3 into AB~2, and erasing
+// SONG.MOD never turns its twin SONG~1.MOD into SONG.MOD).
 void CheckKeptNames(const std::vector<HostEntry>& left,
                     const std::map<std::string, std::string>& before,
                     const std::map<std::string, std::string>& after) {
-    std::map<std::string, std::string> first = FirstOfTwins(left);
-    for (const HostEntry& e : left) {
-        std::string plain = PlainName(e.Name);
-        bool firstTwin = !plain.empty() && first.at(plain) == e.Name;
-        qfuzz::Check(after.at(e.Name) == (firstTwin ? plain : before.at(e.Name)),
+    for (const HostEntry& e : left)
+        qfuzz::Check(after.at(e.Name) == before.at(e.Name),
                      "a name keeps its DOS name when other names go",
                      e.Name + ": " + before.at(e.Name) + " -> " + after.at(e.Name));
-    }
 }
 
 // Removes entries 0, 1, 4, 5, 8, 9, ... (files and directories alike); returns those left.

@@ -68,8 +68,8 @@ bool SearchRec::AttrEquals(uint8_t attr) const {
         // hidden, and system and volume label, which no host entry carries; only read-only
         // needs the host for a file, and a link needs it for all.
         const ListEntry& entry = listing_->Entries[static_cast<size_t>(current_)];
-        uint8_t type = entry.HostType();
-        uint8_t hidden = entry.Hidden() ? AttrHidden : 0;
+        uint8_t type = HostType(entry);
+        uint8_t hidden = IsHiddenName(entry) ? AttrHidden : 0;
         uint8_t known = AttrDirectory | AttrArchive | AttrHidden | AttrSystem | AttrVolume;
         uint8_t bits = type == DT_REG ? AttrArchive | hidden : hidden;
         if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN && (attr & known) != bits)
@@ -116,7 +116,7 @@ int FindNext(SearchRec* rec) {
         size_t i = position - DotPositions;
         const ListEntry& entry = listing.Entries[i];
         if (entry.Dos[0] == ' ' || !TemplateMatches(rec->template_, entry.Dos)) continue;
-        if (!wantsHidden && entry.Hidden()) continue;
+        if (!wantsHidden && IsHiddenName(entry)) continue;
         if (!wantsDirectories && listing.IsDirectory(i)) continue;
         rec->current_ = static_cast<long>(i);
         rec->name_ = FieldToName(entry.Dos);

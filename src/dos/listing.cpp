@@ -1,30 +1,23 @@
 // Reading host directories for DOS. A FAT directory holds each file's 8.3 name; a host
-// directory holds long names, so each read gives every name its DOS name: a host name that
-// is a valid 8.3 name (ignoring case) and not taken by an earlier name in byte order keeps
-// itself in upper case; every other name gets the first free alias BASE~N.EXT of its stem.
-// Names are handled in host byte order, so the first read of a directory gives DOS names that
-// are a function of the set of host names: the same set always gives the same names. Of two
-// case twins (Song.mod, SONG.MOD) the first in byte order (SONG.MOD) keeps the plain name and
-// the other gets an alias.
-//
-// A VFAT volume stores each alias when the file is made, so a file keeps its alias when
-// another name of its stem goes away. A read of a directory that has changed does the same:
-// names that were there before keep the aliases they had (but a valid 8.3 name whose case
-// twin has gone is itself again), and only new names are numbered afresh. Otherwise erasing
-// AB~1.MOD would turn the file AB~3.MOD into AB~2.MOD, and the next file the shell erases, moves or
-// renames by its name would be the wrong one. The aliases of a read that leaves the cache are
-// remembered for this.
+// directory holds long names, so each read gives every name its DOS name (naming.h). A DOS
+// name stays with its file for the whole run, as a VFAT volume keeps a short name while the
+// entry lives: a read of a directory that has changed names it against the read it replaces,
+// so the names still there keep their DOS names, plain or alias, and only new names are named
+// afresh. Otherwise erasing SONG.MOD would turn its case twin SONG~1.MOD into SONG.MOD, and
+// erasing AB~1.MOD would turn AB~3.MOD into AB~2.MOD, and the next file the shell erases,
+// moves or renames by its name (a tagged one) would be the wrong one. The names of a read that
+// leaves the cache are remembered for this, within a bound.
 //
 // A read is cached and checked against the directory's inode and change times on each use.
 // A read made in the same clock tick as the directory's last change cannot prove that later
 // changes will show in those times, so it serves its own search only and is read again.
 //
 // The runtime's own changes (a file copied, moved, renamed or erased) are taken into the read
-// in place, as a later read would name them: a new valid 8.3 name is itself, any other name
-// gets the first free alias of its stem, and the other names keep theirs. Such a read is
-// always of the tick of the change; it serves until the clock moves on, so a run of changes
-// within one tick costs no read, and another program's change in that tick shows at the
-// first use after it.
+// in place, as a later read would name them: a new name gets its plain name when that is
+// free, else the first free alias of its stem, and the other names keep theirs. Such a read
+// is always of the tick of the change; it serves until the clock moves on, so a run of
+// changes within one tick costs no read, and another program's change in that tick shows at
+// the first use after it.
 #include "dos/listing.h"
 
 #include <dirent.h>
@@ -44,41 +37,12 @@ namespace dos {
 namespace {
 
 constexpr size_t CachedListings = 8;
-// Directories out of the cache whose aliases are remembered.
-constexpr size_t RememberedAliasListings = 32;
-
-uint32_t Fnv1a(const char* bytes, size_t count) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < count; ++i) h = (h ^ static_cast<uint8_t>(bytes[i])) * 16777619u;
-    return h;
-}
-
-// Remembers, per alias stem, the next number to try. Every number below it is taken (names
-// are only ever added while naming runs), so the cache changes how fast the first free
-// number is found, never which one it is; a stem pushed out just starts again from 1.
-class AliasNumbers {
-  public:
-    uint32_t& For(const char* stem) {
-        Slot& slot = slots_[Fnv1a(stem, AliasStemSize) % SlotCount];
-        if (std::memcmp(slot.Stem, stem, AliasStemSize) != 0) {
-            std::memcpy(slot.Stem, stem, AliasStemSize);
-            slot.Next = 1;
-        }
-        return slot.Next;
-    }
-
-  private:
-    static constexpr size_t SlotCount = 4093;
-    struct Slot {
-        char Stem[AliasStemSize] = {};
-        uint32_t Next = 1;
-    };
-    Slot slots_[SlotCount];
-};
-
-uint32_t HashField(const char* field) {
-    return Fnv1a(field, FieldNameSize);
-}
+// The names of directories out of the cache are remembered for up to this many directories
+// and this many names in all (some 20 MB at most); past either bound the directories longest
+// out of the cache are forgotten first, but the last one to leave always stays. A forgotten
+// directory is named afresh when it is read again.
+constexpr size_t RememberedDirectories = 64;
+constexpr size_t RememberedNames = 500000;
 
 bool Before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
@@ -104,46 +68,6 @@ bool RacyTimes(const struct stat& st, const timespec& now) {
     return !Before(st.st_mtim, now) || !Before(st.st_ctim, now);
 }
 
-// The open hash of DOS names, with linear probing. Sized once for every entry at a load of
-// at most 3/4, so it never grows and never fills.
-void ClearIndex(DirListing* listing) {
-    size_t slots = listing->Count() + listing->Count() / 3 + 16;
-    listing->Index.Resize(0, 0);
-    listing->Index.Resize(slots, 0);
-}
-
-// The home slot of a field: the hash scaled to the table's size (no power of two needed).
-size_t HomeSlot(const char* field, size_t slots) {
-    return static_cast<size_t>((static_cast<uint64_t>(HashField(field)) * slots) >> 32);
-}
-
-void AddToIndex(DirListing* listing, uint32_t entry) {
-    size_t slots = listing->Index.Size();
-    size_t slot = HomeSlot(listing->Entries[entry].Dos, slots);
-    while (listing->Index[slot] != 0) slot = slot + 1 == slots ? 0 : slot + 1;
-    listing->Index[slot] = entry + 1;
-}
-
-// After entries came or went: every entry that has a DOS name, at their new positions.
-void RebuildIndex(DirListing* listing) {
-    ClearIndex(listing);
-    for (size_t i = 0; i < listing->Count(); ++i)
-        if (listing->Entries[i].Dos[0] != ' ') AddToIndex(listing, static_cast<uint32_t>(i));
-}
-
-// Makes room in the index for an entry inserted at position at: the entries from there on
-// move up one place. Rebuilt instead once the index would pass three-quarter load.
-void IndexInsertion(DirListing* listing, size_t at) {
-    size_t slots = listing->Index.Size();
-    if (listing->Count() * 4 > slots * 3) {
-        RebuildIndex(listing);
-        return;
-    }
-    for (size_t slot = 0; slot < slots; ++slot)
-        if (listing->Index[slot] > at) ++listing->Index[slot];
-    if (listing->Entries[at].Dos[0] != ' ') AddToIndex(listing, static_cast<uint32_t>(at));
-}
-
 // Position of the first entry whose host name is not before name.
 size_t HostNamePosition(const DirListing& listing, std::string_view name) {
     size_t lo = 0, hi = listing.Count();
@@ -158,14 +82,9 @@ size_t HostNamePosition(const DirListing& listing, std::string_view name) {
     return lo;
 }
 
-// An entry's own DOS name, before any other name is known: its field form when the host
-// name is a valid 8.3 name, else its alias stem (and NeedsAlias). Made while the name is
-// fresh in the cache; the passes after the sort then read entries only.
-void NameEntry(std::string_view hostName, ListEntry* e, std::string* cp437) {
-    if (!HostNameToCp437(hostName, cp437) || !ShortNameToField(*cp437, e->Dos)) {
-        AliasStem(*cp437, e->Dos);
-        e->Flags |= ListEntry::NeedsAlias;
-    }
+// The low bits of an entry's Flags: the host's type and whether the name begins with '.'.
+uint8_t HostFlags(unsigned char hostType, std::string_view name) {
+    return static_cast<uint8_t>((hostType & HostTypeBits) | (name[0] == '.' ? HiddenNameBit : 0));
 }
 
 bool ReadNames(DirListing* listing) {
@@ -181,10 +100,11 @@ bool ReadNames(DirListing* listing) {
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
         size_t length = std::strlen(name);
-        uint8_t flags =
-            (d->d_type & ListEntry::TypeBits) | (name[0] == '.' ? ListEntry::HiddenName : 0);
-        ListEntry entry{static_cast<uint32_t>(listing->Names.Size()), {}, flags};
-        NameEntry(std::string_view(name, length), &entry, &cp437);
+        ListEntry entry{
+            static_cast<uint32_t>(listing->Names.Size()), {}, HostFlags(d->d_type, name)};
+        // Made while the name is fresh in the cache; the naming after the sort then reads
+        // entries only.
+        OwnDosName(std::string_view(name, length), &entry, &cp437);
         listing->Names.Append(name, length + 1);
         listing->Entries.Push(entry);
     }
@@ -259,85 +179,15 @@ void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t 
     });
 }
 
-// The first alias of stem from number *n on that no entry of the listing has, in field;
-// *n is left at its number. False when the numbers ran out.
-bool FreeAlias(const DirListing& listing, const char* stem, uint32_t* n, char* field) {
-    while (AliasField(stem, *n, field) && listing.FindDos(field) >= 0) ++*n;
-    return AliasField(stem, *n, field);
-}
-
-// Names waiting for an alias that the earlier read of the directory gave one keep it, while no
-// name holds it. Both reads are in host byte order, so one pass over the two finds them.
-// Returns how many were kept.
-size_t KeepEarlierAliases(DirListing* listing, const DirListing& earlier) {
-    size_t kept = 0;
-    size_t j = 0;
-    for (size_t i = 0; i < listing->Count(); ++i) {
-        const char* name = listing->HostName(i);
-        while (j < earlier.Count() && std::strcmp(earlier.HostName(j), name) < 0) ++j;
-        if (j == earlier.Count()) break;
-        const ListEntry& before = earlier.Entries[j];
-        ListEntry& e = listing->Entries[i];
-        if (!(e.Flags & ListEntry::NeedsAlias) || std::strcmp(earlier.HostName(j), name) != 0 ||
-            !(before.Flags & ListEntry::HasAlias) || listing->FindDos(before.Dos) >= 0)
-            continue;
-        std::memcpy(e.Dos, before.Dos, FieldNameSize);
-        e.Flags = static_cast<uint8_t>((e.Flags & ~ListEntry::NeedsAlias) | ListEntry::HasAlias);
-        AddToIndex(listing, static_cast<uint32_t>(i));
-        ++kept;
-    }
-    return kept;
-}
-
-// In host byte order, each valid 8.3 name keeps itself unless an earlier name took it (a
-// case twin); the twin waits for an alias of the stem its name gives.
-void GivePlainNames(DirListing* listing) {
-    for (size_t i = 0; i < listing->Count(); ++i) {
-        ListEntry& e = listing->Entries[i];
-        if (e.Flags & (ListEntry::NeedsAlias | ListEntry::HasAlias)) continue;
-        if (listing->FindDos(e.Dos) < 0) {
-            AddToIndex(listing, static_cast<uint32_t>(i));
-        } else {
-            FieldToAliasStem(e.Dos);
-            e.Flags |= ListEntry::NeedsAlias;
-        }
-    }
-}
-
-// Then, in host byte order, each waiting name gets the first BASE~N.EXT of its stem that no
-// name holds yet. Returns how many got one.
-size_t GiveAliases(DirListing* listing) {
-    size_t given = 0;
-    std::unique_ptr<AliasNumbers> numbers;  // most directories need none
-    for (size_t i = 0; i < listing->Count(); ++i) {
-        ListEntry& e = listing->Entries[i];
-        if (!(e.Flags & ListEntry::NeedsAlias)) continue;
-        e.Flags &= static_cast<uint8_t>(~ListEntry::NeedsAlias);
-        if (!numbers) numbers = std::make_unique<AliasNumbers>();
-        uint32_t& n = numbers->For(e.Dos);
-        char field[FieldNameSize];
-        if (FreeAlias(*listing, e.Dos, &n, field)) {
-            std::memcpy(e.Dos, field, FieldNameSize);
-            e.Flags |= ListEntry::HasAlias;
-            AddToIndex(listing, static_cast<uint32_t>(i));
-            ++n;
-            ++given;
-        } else {
-            std::memset(e.Dos, ' ', FieldNameSize);  // ten million names of one stem
-        }
-    }
-    return given;
-}
-
-// The aliases of directories whose reads have left the cache, most recent first: host names
-// and aliases only, without the directory kept open.
-std::vector<std::unique_ptr<DirListing>>& RememberedAliases() {
+// The names of directories whose reads have left the cache, most recent first: host names
+// and DOS names only, without the directory kept open.
+std::vector<std::unique_ptr<DirListing>>& Remembered() {
     static std::vector<std::unique_ptr<DirListing>> remembered;
     return remembered;
 }
 
-std::unique_ptr<DirListing> TakeRememberedAliases(dev_t dev, ino_t ino) {
-    auto& remembered = RememberedAliases();
+std::unique_ptr<DirListing> TakeRememberedNames(dev_t dev, ino_t ino) {
+    auto& remembered = Remembered();
     for (size_t i = 0; i < remembered.size(); ++i) {
         if (remembered[i]->Dev != dev || remembered[i]->Ino != ino) continue;
         std::unique_ptr<DirListing> found = std::move(remembered[i]);
@@ -347,28 +197,27 @@ std::unique_ptr<DirListing> TakeRememberedAliases(dev_t dev, ino_t ino) {
     return nullptr;
 }
 
-// Keeps the aliases of a read that leaves the cache for the directory's next read.
-void RememberAliases(const DirListing& listing) {
-    if (!listing.HasAliases) return;
+// Keeps the names of a read that leaves the cache for the directory's next read.
+void RememberNames(const DirListing& listing) {
     auto kept = std::make_unique<DirListing>();
     kept->Dev = listing.Dev;
     kept->Ino = listing.Ino;
-    for (size_t i = 0; i < listing.Count(); ++i) {
-        ListEntry entry = listing.Entries[i];
-        if (!(entry.Flags & ListEntry::HasAlias)) continue;
-        const char* name = listing.HostName(i);
-        entry.HostName = static_cast<uint32_t>(kept->Names.Size());
-        kept->Names.Append(name, std::strlen(name) + 1);
-        kept->Entries.Push(entry);
-    }
-    TakeRememberedAliases(listing.Dev, listing.Ino);  // an older copy of the same directory
-    auto& remembered = RememberedAliases();
+    kept->Entries.Append(listing.Entries.Data(), listing.Count());
+    kept->Names.Append(listing.Names.Data(), listing.Names.Size());
+    TakeRememberedNames(listing.Dev, listing.Ino);  // an older copy of the same directory
+    auto& remembered = Remembered();
     remembered.insert(remembered.begin(), std::move(kept));
-    if (remembered.size() > RememberedAliasListings) remembered.pop_back();
+    size_t names = 0;
+    for (const auto& r : remembered) names += r->Count();
+    while (remembered.size() > 1 &&
+           (remembered.size() > RememberedDirectories || names > RememberedNames)) {
+        names -= remembered.back()->Count();
+        remembered.pop_back();
+    }
 }
 
-// Reads a directory. earlier is the read it replaces, if that is at hand; names that it or
-// the remembered aliases of the directory gave an alias keep it.
+// Reads a directory. earlier is the read it replaces, if that is at hand; the names that it
+// (or the remembered names of the directory) had keep their DOS names.
 std::shared_ptr<DirListing> ReadListing(const std::string& hostDir, const DirListing* earlier) {
     auto listing = std::make_shared<DirListing>();
     listing->HostDir = hostDir;
@@ -384,18 +233,13 @@ std::shared_ptr<DirListing> ReadListing(const std::string& hostDir, const DirLis
     listing->Tick = now;
     if (!ReadNames(listing.get())) return nullptr;
     SortByHostName(listing->Entries.Data(), listing->Count(), listing->Names.Data(), 0);
-    ClearIndex(listing.get());
-    std::unique_ptr<DirListing> remembered = TakeRememberedAliases(st.st_dev, st.st_ino);
+    std::unique_ptr<DirListing> remembered = TakeRememberedNames(st.st_dev, st.st_ino);
     if (!earlier || earlier->Dev != st.st_dev || earlier->Ino != st.st_ino)
         earlier = remembered.get();
-    // Names that are no 8.3 names keep their aliases first; then each valid 8.3 name is itself
-    // where it can be (also a case twin whose twin has gone), and a twin that cannot keeps the
-    // alias it had.
-    size_t aliases = earlier ? KeepEarlierAliases(listing.get(), *earlier) : 0;
-    GivePlainNames(listing.get());
-    if (earlier) aliases += KeepEarlierAliases(listing.get(), *earlier);
-    aliases += GiveAliases(listing.get());
-    listing->HasAliases = aliases > 0;
+    std::span<const ListEntry> earlierEntries;
+    if (earlier) earlierEntries = {earlier->Entries.Data(), earlier->Count()};
+    GiveDosNames({listing->Entries.Data(), listing->Count()}, listing->Names.Data(), earlierEntries,
+                 earlier ? earlier->Names.Data() : nullptr, &listing->Index);
     return listing;
 }
 
@@ -415,7 +259,7 @@ bool StillCurrent(const DirListing& listing) {
     return SameTimesAsDirectory(listing);
 }
 
-// The next use reads the directory again (keeping the aliases of this read).
+// The next use reads the directory again (keeping the names of this read).
 void MarkStale(DirListing* listing) {
     listing->Racy = true;
     listing->UpdatedInPlace = false;
@@ -452,14 +296,7 @@ DirListing::~DirListing() {
 }
 
 long DirListing::FindDos(const char* field) const {
-    size_t slots = Index.Size();
-    if (slots == 0) return -1;
-    for (size_t slot = HomeSlot(field, slots); Index[slot] != 0;
-         slot = slot + 1 == slots ? 0 : slot + 1) {
-        uint32_t entry = Index[slot] - 1;
-        if (std::memcmp(Entries[entry].Dos, field, FieldNameSize) == 0) return entry;
-    }
-    return -1;
+    return Index.Find(Entries.Data(), field);
 }
 
 long DirListing::FindHost(std::string_view name) const {
@@ -468,21 +305,21 @@ long DirListing::FindHost(std::string_view name) const {
 }
 
 bool DirListing::IsDirectory(size_t i) const {
-    uint8_t type = Entries[i].HostType();
+    uint8_t type = HostType(Entries[i]);
     if (type != DT_LNK && type != DT_UNKNOWN) return type == DT_DIR;
     struct stat st;
     return fstatat(Fd, HostName(i), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 void DirListing::ReadAttributes(size_t i, uint8_t* attr, uint32_t* size) const {
-    if (Entries[i].HostType() == DT_DIR) {
-        *attr = Entries[i].Hidden() ? AttrDirectory | AttrHidden : AttrDirectory;
+    if (HostType(Entries[i]) == DT_DIR) {
+        *attr = IsHiddenName(Entries[i]) ? AttrDirectory | AttrHidden : AttrDirectory;
         *size = 0;
         return;
     }
     uint64_t bytes = 0;
     if (!HostEntryAttributes(Fd, HostName(i), attr, &bytes)) {
-        *attr = Entries[i].Hidden() ? AttrHidden : 0;  // gone since the read
+        *attr = IsHiddenName(Entries[i]) ? AttrHidden : 0;  // gone since the read
         bytes = 0;
     }
     *size = static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX));
@@ -536,11 +373,11 @@ std::shared_ptr<DirListing> ListDirectory(const std::string& hostDir) {
     }
     std::shared_ptr<DirListing> listing = ReadListing(hostDir, stale.get());
     if (stale && (!listing || listing->Dev != stale->Dev || listing->Ino != stale->Ino))
-        RememberAliases(*stale);  // another directory now has this path
+        RememberNames(*stale);  // another directory now has this path
     if (!listing) return nullptr;
     cache.insert(cache.begin(), listing);
     if (cache.size() > CachedListings) {
-        RememberAliases(*cache.back());
+        RememberNames(*cache.back());
         cache.pop_back();
     }
     return listing;
@@ -600,28 +437,15 @@ void ListingUpdate::Added(std::string_view hostName, uint8_t hostType) {
     if (!listing_) return;
     DirListing& listing = *listing_;
     if (hostName.empty() || listing.FindHost(hostName) >= 0) return Drop();
-    uint8_t flags = static_cast<uint8_t>((hostType & ListEntry::TypeBits) |
-                                         (hostName[0] == '.' ? ListEntry::HiddenName : 0));
-    ListEntry entry{static_cast<uint32_t>(listing.Names.Size()), {}, flags};
+    ListEntry entry{static_cast<uint32_t>(listing.Names.Size()), {}, HostFlags(hostType, hostName)};
     std::string cp437;
-    NameEntry(hostName, &entry, &cp437);
-    if (!(entry.Flags & ListEntry::NeedsAlias)) {
-        // A case twin: a read gives the plain name to the first of the two in byte order.
-        if (listing.FindDos(entry.Dos) >= 0) return Drop();
-    } else {
-        char field[FieldNameSize];
-        uint32_t n = 1;
-        if (!FreeAlias(listing, entry.Dos, &n, field)) return Drop();
-        std::memcpy(entry.Dos, field, FieldNameSize);
-        entry.Flags =
-            static_cast<uint8_t>((entry.Flags & ~ListEntry::NeedsAlias) | ListEntry::HasAlias);
-        listing.HasAliases = true;
-    }
+    OwnDosName(hostName, &entry, &cp437);
+    if (!GiveNewDosName(&entry, listing.Entries.Data(), listing.Index)) return Drop();
     listing.Names.Append(hostName.data(), hostName.size());
     listing.Names.Push('\0');
     size_t at = HostNamePosition(listing, hostName);
     listing.Entries.Insert(at, entry);
-    IndexInsertion(&listing, at);
+    listing.Index.Inserted(listing.Entries.Data(), listing.Count(), at);
     Restamp(&listing);
 }
 
@@ -635,19 +459,15 @@ void ListingUpdate::Removed(std::string_view hostName) {
     if (!listing_) return;
     DirListing& listing = *listing_;
     long i = listing.FindHost(hostName);
-    // A plain name that goes may be taken by a case twin that had to have an alias: a read
-    // names that twin afresh.
-    if (i < 0 || (listing.HasAliases &&
-                  !(listing.Entries[static_cast<size_t>(i)].Flags & ListEntry::HasAlias)))
-        return Drop();
+    if (i < 0) return Drop();
     listing.Entries.Erase(static_cast<size_t>(i));
-    RebuildIndex(&listing);
+    listing.Index.Rebuild(listing.Entries.Data(), listing.Count());
     Restamp(&listing);
 }
 
 void ForgetListings() {
     Cache().clear();
-    RememberedAliases().clear();
+    Remembered().clear();
 }
 
 }  // namespace dos

@@ -1,95 +1,34 @@
 // The runtime's read of one host directory: every host name with its kind and its DOS name
 // (the name itself or an alias), in host byte order of the names. One read serves every
 // search and path lookup in the directory until the directory changes; a read after a change
-// keeps the aliases of the names that are still there. A change the runtime makes itself is
+// keeps the DOS names of the names that are still there. A change the runtime makes itself is
 // taken into the read in place (ListingUpdate). Not for the shell.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
-#include "dos/names.h"
+#include "dos/naming.h"
+#include "dos/pod_array.h"
 
 namespace dos {
 
-// A growable array of plain records in one block of memory. It grows with realloc, which
-// for large blocks remaps pages instead of copying them, so reading a huge directory does
-// not need twice its memory at any moment.
-template <typename T>
-class PodArray {
-    static_assert(std::is_trivially_copyable_v<T>);
-
-  public:
-    PodArray() = default;
-    ~PodArray() { std::free(data_); }
-    PodArray(const PodArray&) = delete;
-    PodArray& operator=(const PodArray&) = delete;
-
-    T* Data() { return data_; }
-    const T* Data() const { return data_; }
-    size_t Size() const { return size_; }
-    T& operator[](size_t i) { return data_[i]; }
-    const T& operator[](size_t i) const { return data_[i]; }
-    void Append(const T* items, size_t count) {
-        Reserve(size_ + count);
-        std::memcpy(data_ + size_, items, count * sizeof(T));
-        size_ += count;
-    }
-    void Push(const T& item) { Append(&item, 1); }
-    void Insert(size_t at, const T& item) {
-        Reserve(size_ + 1);
-        std::memmove(data_ + at + 1, data_ + at, (size_ - at) * sizeof(T));
-        data_[at] = item;
-        ++size_;
-    }
-    void Erase(size_t at) {
-        std::memmove(data_ + at, data_ + at + 1, (size_ - at - 1) * sizeof(T));
-        --size_;
-    }
-    void Resize(size_t count, const T& fill) {
-        Reserve(count);
-        for (size_t i = size_; i < count; ++i) data_[i] = fill;
-        size_ = count;
-    }
-    void ShrinkToFit() { Reallocate(size_); }
-
-  private:
-    void Reserve(size_t count) {
-        if (count > capacity_) Reallocate(std::max(count, capacity_ * 2 + 64));
-    }
-    void Reallocate(size_t count) {
-        if (count == 0) return;
-        void* moved = std::realloc(data_, count * sizeof(T));
-        if (!moved) std::abort();  // out of memory, as operator new would end it
-        data_ = static_cast<T*>(moved);
-        capacity_ = count;
-    }
-    T* data_ = nullptr;
-    size_t size_ = 0;
-    size_t capacity_ = 0;
-};
-
-struct ListEntry {
-    static constexpr uint8_t TypeBits = 0x0F;    // the host's d_type (DT_DIR, DT_REG, ...)
-    static constexpr uint8_t HasAlias = 0x20;    // Dos is an alias, not the name itself
-    static constexpr uint8_t HiddenName = 0x40;  // the host name begins with '.'
-    static constexpr uint8_t NeedsAlias = 0x80;  // while naming: Dos holds an alias stem
-
-    uint8_t HostType() const { return Flags & TypeBits; }
-    bool Hidden() const { return Flags & HiddenName; }
-
-    uint32_t HostName;        // offset of the NUL-terminated host name in Names
-    char Dos[FieldNameSize];  // DOS name in field form; blank when none could be made
-    uint8_t Flags;
-};
+// An entry of a listing: a host name and its DOS name, with the host's d_type and whether
+// the name begins with '.' in the low bits of Flags.
+using ListEntry = NamedEntry;
+constexpr uint8_t HostTypeBits = 0x0F;  // DT_DIR, DT_REG, ...
+constexpr uint8_t HiddenNameBit = 0x40;
+inline uint8_t HostType(const ListEntry& e) {
+    return e.Flags & HostTypeBits;
+}
+inline bool IsHiddenName(const ListEntry& e) {
+    return e.Flags & HiddenNameBit;
+}
 
 struct DirListing {
     DirListing() = default;
@@ -117,10 +56,9 @@ struct DirListing {
     timespec Tick{};    // of the read, or of the runtime's last change taken in place
     // Brought up to date in place: while racy, it serves until the clock leaves Tick.
     bool UpdatedInPlace = false;
-    bool HasAliases = false;
     PodArray<ListEntry> Entries;
     PodArray<char> Names;
-    PodArray<uint32_t> Index;  // open hash of the DOS names: entry index + 1, 0 when free
+    DosNameIndex Index;
 };
 
 // The host path of a name in a host directory (which is "/" or has no trailing '/').
@@ -133,17 +71,16 @@ bool HostEntryAttributes(int dirFd, const char* path, uint8_t* attr, uint64_t* s
 // The listing of a host directory, from the cache when the directory has not changed since
 // it was read. Null (errno set) when it cannot be read.
 std::shared_ptr<DirListing> ListDirectory(const std::string& hostDir);
-// Drops every cached listing and the aliases remembered from them (searches in progress
-// keep theirs): the next reads name every directory afresh.
+// Drops every cached listing and the names remembered from them (searches in progress keep
+// theirs): the next reads name every directory afresh.
 void ForgetListings();
 
 // A change the runtime makes in a host directory itself: made before the change, it holds
 // the cached read of the directory if that is current and no search is using it. After the
 // change, Added or Removed brings the read up to date in place (with the directory's new
 // times) instead of leaving it to be read again: a tagged copy into a directory then costs
-// no read of it per file. A name the read cannot take as a later read would name it (a case
-// twin, or a plain name whose twin may be itself again) drops the read instead, and so does
-// an update that goes without Added or Removed.
+// no read of it per file. An update that goes without Added or Removed drops the read
+// instead.
 //
 // The updated read is trusted only for the rest of the clock tick of the change, as the
 // directory's times cannot prove that another program's change in the same tick will show;

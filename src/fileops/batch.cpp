@@ -49,8 +49,11 @@ void TransferTaggedFile(std::string_view name, bool moving, uint64_t* knownFree)
     }
     bool replacing = TargetExists(source, target);
     if (replacing && !BatchOverwritePrompt(target)) return;
-    if (!TransferFile(source, target, moving, replacing))
+    if (!TransferFile(source, target, moving, replacing)) {
         FailureNoticeInRun(moving ? "Move failed." : "Copy failed.");
+    } else if (moving) {
+        ForgetTag(name);
+    }
 }
 
 void TransferTaggedFiles(bool moving) {
@@ -74,12 +77,15 @@ void DeleteTaggedFile(std::string_view name) {
         return;
     }
     ShortString<255> path = CurrentDir + name;
-    if (EraseEvenIfReadOnly(path) || !FileExists(path)) return;
+    if (EraseEvenIfReadOnly(path) || !FileExists(path)) {
+        ForgetTag(name);
+        return;
+    }
     FailureNoticeInRun("Delete failed.");
 }
 
 // The end of a tagged move or delete: the saved screen is dropped and the panel read again,
-// on its first page with the first entry highlighted; tags come back by name.
+// on its first page with the first entry highlighted; the files that stayed keep their tags.
 void RebuildPanelAfterBatch() {
     DiscardRegion(DialogBuffer);
     ClearPanel();

@@ -41,6 +41,7 @@ void Bar() {
 }  // namespace
 
 void RefreshAfterRemoval(int16_t oldCount, int16_t oldIndex) {
+    ForgetTag(EntryTable[oldIndex].Name);
     if (StillThere(oldIndex)) {
         Reread();
         Bar();

@@ -88,3 +88,7 @@ void ChangeMask();      // F
 // Tagging.
 void ToggleTag();      // Space
 void ToggleAllTags();  // Alt-T
+// A file the shell has removed from the current directory takes its tag with it: its name
+// leaves TagMemory, so the next read tags no other file that has the name by then (a new
+// file may take a freed name). TagCount is set by the CollectTagged after that read.
+void ForgetTag(std::string_view name);

@@ -59,3 +59,9 @@ void ToggleAllTags() {
     DrawPage(false);
     if (EntryCount > 0) HighlightBar();
 }
+
+void ForgetTag(std::string_view name) {
+    ShortString<12> forgotten(name);  // name may be a TagMemory slot itself
+    for (auto& tagged : TagMemory)
+        if (tagged == forgotten) tagged.Clear();
+}

@@ -4,8 +4,11 @@
 #include "dos/listing.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,31 @@ struct Seen {
 
 std::ostream& operator<<(std::ostream& out, const Seen& s) {
     return out << s.Name << "/" << s.Size;
+}
+
+timespec CoarseNow() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+bool SameTick(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Waits for the start of a clock tick later than the directory's times; returns that tick.
+timespec WaitForATickAfterTheTimesOf(const std::string& hostDir) {
+    struct stat st;
+    if (stat(hostDir.c_str(), &st) != 0) return CoarseNow();
+    timespec tick = CoarseNow();
+    while (!Before(st.st_mtim, tick) || !Before(st.st_ctim, tick)) tick = CoarseNow();
+    while (SameTick(CoarseNow(), tick)) {
+    }
+    return CoarseNow();
 }
 
 std::vector<Seen> Search(const std::string& pattern) {
@@ -91,13 +119,123 @@ TEST_F(Listing, ANewLongNameLeavesTheOtherAliasesAsTheyWere) {
     EXPECT_EQ(Search("C:\\DST\\LONGSO~*.MOD"), expected);
 }
 
-// When the plain name of a case twin goes, the twin is itself again, as on a fresh read.
-TEST_F(Listing, ACaseTwinIsItselfAgainWhenItsTwinIsErased) {
-    MakeTree({{"c/D/SONG.MOD", 1}, {"c/D/song.mod", 2}});
-    EXPECT_EQ(Search("C:\\D\\*.MOD"), (std::vector<Seen>{{"SONG.MOD", 1}, {"SONG~1.MOD", 2}}));
+// How a file goes or comes while the runtime holds the directory's names: by the runtime
+// itself (taken into the read in place), by another program while the read is cached, or by
+// another program after the read has left the cache.
+enum class Way { Runtime, OtherProgram, OtherProgramAfterEviction };
+const Way AllWays[] = {Way::Runtime, Way::OtherProgram, Way::OtherProgramAfterEviction};
+
+const char* WayName(Way way) {
+    switch (way) {
+        case Way::Runtime:
+            return "by the runtime";
+        case Way::OtherProgram:
+            return "by another program";
+        case Way::OtherProgramAfterEviction:
+            return "by another program, read out of the cache";
+    }
+    return "";
+}
+
+class NamesForTheSession : public qtest::TempDrives {
+  protected:
+    void EvictEveryRead() {
+        for (int i = 0; i < 12; ++i) {
+            std::string dir = "c/OTHER" + std::to_string(i);
+            MakeTree({{dir + "/long name.txt"}});
+            Search("C:\\OTHER" + std::to_string(i) + "\\*.*");
+        }
+    }
+    void Erase(Way way, const std::string& dosPath, const std::string& hostPath) {
+        if (way == Way::Runtime) {
+            ASSERT_TRUE(dos::EraseFile(dosPath));
+            return;
+        }
+        if (way == Way::OtherProgramAfterEviction) EvictEveryRead();
+        ASSERT_EQ(unlink(Host(hostPath).c_str()), 0);
+    }
+};
+
+// A case twin keeps its alias when the file with the plain name goes: a tag, a search or a
+// command that holds SONG.MOD never reaches the twin.
+TEST_F(NamesForTheSession, ACaseTwinKeepsItsAliasWhenItsTwinGoes) {
+    for (Way way : AllWays) {
+        SCOPED_TRACE(WayName(way));
+        dos::ForgetListings();
+        MakeTree({{"c/D/SONG.MOD", 1}, {"c/D/song.mod", 2}});
+        ASSERT_EQ(Search("C:\\D\\*.MOD"), (std::vector<Seen>{{"SONG.MOD", 1}, {"SONG~1.MOD", 2}}));
+        Erase(way, "C:\\D\\SONG.MOD", "c/D/SONG.MOD");
+        EXPECT_EQ(Search("C:\\D\\*.MOD"), (std::vector<Seen>{{"SONG~1.MOD", 2}}));
+        std::string host;
+        bool exists = true;
+        ASSERT_EQ(dos::ResolveHostPath("C:\\D\\SONG.MOD", &host, &exists), 0);
+        EXPECT_FALSE(exists) << "SONG.MOD leads to " << host;
+        ASSERT_EQ(unlink(Host("c/D/song.mod").c_str()), 0);
+    }
+}
+
+// A freed name goes to a file that is new: here one made under the plain name again.
+TEST_F(NamesForTheSession, ANewFileMayTakeAFreedName) {
+    MakeTree({{"c/D/SONG.MOD", 1}, {"c/D/song.mod", 2}, {"c/SRC/SONG.MOD", 3}});
+    ASSERT_EQ(Search("C:\\D\\*.MOD"), (std::vector<Seen>{{"SONG.MOD", 1}, {"SONG~1.MOD", 2}}));
     ASSERT_TRUE(dos::EraseFile("C:\\D\\SONG.MOD"));
-    EXPECT_EQ(Search("C:\\D\\*.MOD"), (std::vector<Seen>{{"SONG.MOD", 2}}));
-    EXPECT_TRUE(HostExists("c/D/song.mod"));
+    ASSERT_TRUE(dos::CopyFile("C:\\SRC\\SONG.MOD", "C:\\D\\SONG.MOD"));
+    EXPECT_EQ(Search("C:\\D\\*.MOD"), (std::vector<Seen>{{"SONG.MOD", 3}, {"SONG~1.MOD", 2}}));
+    dos::ForgetListings();
+    EXPECT_EQ(Search("C:\\D\\*.MOD"), (std::vector<Seen>{{"SONG.MOD", 3}, {"SONG~1.MOD", 2}}));
+}
+
+// A file that has its plain name keeps it when a case twin that sorts before it comes.
+TEST_F(NamesForTheSession, APlainNameStaysWithItsFileWhenAnEarlierTwinComes) {
+    for (Way way : {Way::OtherProgram, Way::OtherProgramAfterEviction}) {
+        SCOPED_TRACE(WayName(way));
+        dos::ForgetListings();
+        MakeTree({{"c/D/song.mod", 2}});
+        ASSERT_EQ(Search("C:\\D\\*.MOD"), (std::vector<Seen>{{"SONG.MOD", 2}}));
+        if (way == Way::OtherProgramAfterEviction) EvictEveryRead();
+        WriteHostFile("c/D/SONG.MOD", "a");
+        EXPECT_EQ(Search("C:\\D\\*.MOD"), (std::vector<Seen>{{"SONG~1.MOD", 1}, {"SONG.MOD", 2}}));
+        ASSERT_EQ(unlink(Host("c/D/SONG.MOD").c_str()), 0);
+    }
+}
+
+// Changes of case twins that the runtime makes itself are taken into the read in place, as
+// any other: the read that serves the next search is the one that served the last.
+TEST_F(NamesForTheSession, OwnChangesOfCaseTwinsNeedNoNewRead) {
+    struct Change {
+        const char* what;
+        std::vector<qtest::TreeItem> before;
+        bool (*change)();
+        std::vector<Seen> after;
+    } changes[] = {
+        {"the plain twin erased",
+         {{"c/D/SONG.MOD", 1}, {"c/D/song.mod", 2}},
+         [] { return dos::EraseFile("C:\\D\\SONG.MOD"); },
+         {{"SONG~1.MOD", 2}}},
+        {"a twin moved in beside its plain twin",
+         {{"c/D/SONG.MOD", 1}, {"c/SRC/SONG.MOD", 3}, {"c/SRC/Song.mod", 4}},
+         [] { return dos::MoveFile("C:\\SRC\\SONG~1.MOD", "C:\\D\\SONG~1.MOD"); },
+         {{"SONG.MOD", 1}, {"SONG~1.MOD", 4}}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        int runs = 0;
+        for (int attempt = 0; attempt < 50 && runs < 3; ++attempt) {
+            dos::ForgetListings();
+            for (const char* dir : {"c/D", "c/SRC"}) std::filesystem::remove_all(Host(dir));
+            MakeTree(c.before);
+            // Times of an earlier tick than the read's: the read is trusted as it stands.
+            timespec tick = WaitForATickAfterTheTimesOf(Host("c/D"));
+            const dos::DirListing* read = dos::ListDirectory(Host("c/D")).get();
+            ASSERT_TRUE(c.change());
+            const dos::DirListing* next = dos::ListDirectory(Host("c/D")).get();
+            if (!SameTick(CoarseNow(), tick)) continue;  // the tick ended on the way: again
+            ++runs;
+            EXPECT_EQ(next, read) << "read again";
+            EXPECT_EQ(Search("C:\\D\\*.MOD"), c.after);
+        }
+        EXPECT_GT(runs, 0);
+    }
 }
 
 // A rename between two paths of one directory (here a link to it) shows under both.

@@ -181,12 +181,11 @@ TEST_F(Aliases, RemainingNamesKeepTheirAliasesWhenTheDirectoryChanges) {
     Remap();  // a new start names the directory afresh
     EXPECT_EQ(Listing("c/S")[1].first, "AB~1.MOD");
 
-    // Of case twins, one left without a twin is itself again; one still with a twin keeps
-    // its alias.
+    // Case twins keep their aliases when the twin with the plain name goes.
     MakeTree({{"c/T/SONG.MOD"}, {"c/T/Song.mod"}, {"c/T/song.mod"}});
     ASSERT_EQ(Listing("c/T")[2], (std::pair<std::string, std::string>{"SONG~2.MOD", "song.mod"}));
     ASSERT_TRUE(dos::EraseFile("C:\\T\\SONG.MOD"));
-    std::vector<std::pair<std::string, std::string>> twins = {{"SONG.MOD", "Song.mod"},
+    std::vector<std::pair<std::string, std::string>> twins = {{"SONG~1.MOD", "Song.mod"},
                                                               {"SONG~2.MOD", "song.mod"}};
     EXPECT_EQ(Listing("c/T"), twins);
 }

@@ -1,0 +1,189 @@
+// Giving a directory's host names their DOS names: the names of an earlier read are kept,
+// then the new names get their plain names where free, then aliases. The passes read the
+// entries in host byte order, so the result never depends on the order the host lists them.
+#include "dos/naming.h"
+
+#include <cstring>
+#include <memory>
+
+namespace dos {
+
+namespace {
+
+uint32_t Fnv1a(const char* bytes, size_t count) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < count; ++i) h = (h ^ static_cast<uint8_t>(bytes[i])) * 16777619u;
+    return h;
+}
+
+// The home slot of a field: the hash scaled to the table's size (no power of two needed).
+size_t HomeSlot(const char* field, size_t slots) {
+    return static_cast<size_t>((static_cast<uint64_t>(Fnv1a(field, FieldNameSize)) * slots) >> 32);
+}
+
+// Remembers, per alias stem, the next number to try. Every number below it is taken (names
+// are only ever added while naming runs), so the cache changes how fast the first free
+// number is found, never which one it is; a stem pushed out just starts again from 1.
+class AliasNumbers {
+  public:
+    uint32_t& For(const char* stem) {
+        Slot& slot = slots_[Fnv1a(stem, AliasStemSize) % SlotCount];
+        if (std::memcmp(slot.Stem, stem, AliasStemSize) != 0) {
+            std::memcpy(slot.Stem, stem, AliasStemSize);
+            slot.Next = 1;
+        }
+        return slot.Next;
+    }
+
+  private:
+    static constexpr size_t SlotCount = 4093;
+    struct Slot {
+        char Stem[AliasStemSize] = {};
+        uint32_t Next = 1;
+    };
+    Slot slots_[SlotCount];
+};
+
+// Host names that the earlier naming had keep the DOS names they had there (both namings
+// are in host byte order, so one pass over the two finds them). They cannot clash: the
+// earlier names were unique.
+void KeepEarlierNames(std::span<NamedEntry> entries, const char* names,
+                      std::span<const NamedEntry> earlier, const char* earlierNames,
+                      DosNameIndex* index) {
+    size_t j = 0;
+    for (size_t i = 0; i < entries.size() && j < earlier.size(); ++i) {
+        const char* name = names + entries[i].HostName;
+        int order = -1;
+        while (j < earlier.size() &&
+               (order = std::strcmp(earlierNames + earlier[j].HostName, name)) < 0)
+            ++j;
+        if (order != 0 || earlier[j].Dos[0] == ' ') continue;
+        NamedEntry& e = entries[i];
+        std::memcpy(e.Dos, earlier[j].Dos, FieldNameSize);
+        e.Flags &= static_cast<uint8_t>(~NamedEntry::NeedsAlias);
+        index->Add(entries.data(), static_cast<uint32_t>(i));
+    }
+}
+
+// A valid 8.3 name whose plain name another entry holds waits for an alias of its stem.
+void WaitForAlias(NamedEntry* e) {
+    FieldToAliasStem(e->Dos);
+    e->Flags |= NamedEntry::NeedsAlias;
+}
+
+// Then, in host byte order, each new valid 8.3 name is itself unless a kept name or an
+// earlier new name holds it (a case twin).
+void GivePlainNames(std::span<NamedEntry> entries, DosNameIndex* index) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        NamedEntry& e = entries[i];
+        if (e.Flags & NamedEntry::NeedsAlias) continue;
+        long holder = index->Find(entries.data(), e.Dos);
+        if (holder == static_cast<long>(i)) continue;  // kept
+        if (holder < 0) {
+            index->Add(entries.data(), static_cast<uint32_t>(i));
+        } else {
+            WaitForAlias(&e);
+        }
+    }
+}
+
+// The first alias of the waiting entry's stem from number *n on that no entry holds, left in
+// its Dos, with *n at its number; false (and Dos blank) when the numbers ran out.
+bool TakeFreeAlias(NamedEntry* e, const NamedEntry* entries, const DosNameIndex& index,
+                   uint32_t* n) {
+    e->Flags &= static_cast<uint8_t>(~NamedEntry::NeedsAlias);
+    char field[FieldNameSize];
+    while (AliasField(e->Dos, *n, field) && index.Find(entries, field) >= 0) ++*n;
+    bool given = AliasField(e->Dos, *n, field);
+    if (given) {
+        std::memcpy(e->Dos, field, FieldNameSize);
+    } else {
+        std::memset(e->Dos, ' ', FieldNameSize);  // ten million names of one stem
+    }
+    return given;
+}
+
+// Last, in host byte order, each waiting name gets the first alias of its stem that no name
+// holds yet.
+void GiveAliases(std::span<NamedEntry> entries, DosNameIndex* index) {
+    std::unique_ptr<AliasNumbers> numbers;  // most directories need none
+    for (size_t i = 0; i < entries.size(); ++i) {
+        NamedEntry& e = entries[i];
+        if (!(e.Flags & NamedEntry::NeedsAlias)) continue;
+        if (!numbers) numbers = std::make_unique<AliasNumbers>();
+        uint32_t& n = numbers->For(e.Dos);
+        if (!TakeFreeAlias(&e, entries.data(), *index, &n)) continue;
+        index->Add(entries.data(), static_cast<uint32_t>(i));
+        ++n;
+    }
+}
+
+}  // namespace
+
+void DosNameIndex::Clear(size_t count) {
+    slots_.Resize(0, 0);
+    slots_.Resize(count + count / 3 + 16, 0);
+}
+
+long DosNameIndex::Find(const NamedEntry* entries, const char* field) const {
+    size_t slots = slots_.Size();
+    if (slots == 0) return -1;
+    for (size_t slot = HomeSlot(field, slots); slots_[slot] != 0;
+         slot = slot + 1 == slots ? 0 : slot + 1) {
+        uint32_t entry = slots_[slot] - 1;
+        if (std::memcmp(entries[entry].Dos, field, FieldNameSize) == 0) return entry;
+    }
+    return -1;
+}
+
+void DosNameIndex::Add(const NamedEntry* entries, uint32_t entry) {
+    size_t slots = slots_.Size();
+    size_t slot = HomeSlot(entries[entry].Dos, slots);
+    while (slots_[slot] != 0) slot = slot + 1 == slots ? 0 : slot + 1;
+    slots_[slot] = entry + 1;
+}
+
+void DosNameIndex::Rebuild(const NamedEntry* entries, size_t count) {
+    Clear(count);
+    for (size_t i = 0; i < count; ++i)
+        if (entries[i].Dos[0] != ' ') Add(entries, static_cast<uint32_t>(i));
+}
+
+// Rebuilt instead once the index would pass three-quarter load.
+void DosNameIndex::Inserted(const NamedEntry* entries, size_t count, size_t at) {
+    size_t slots = slots_.Size();
+    if (count * 4 > slots * 3) {
+        Rebuild(entries, count);
+        return;
+    }
+    for (size_t slot = 0; slot < slots; ++slot)
+        if (slots_[slot] > at) ++slots_[slot];
+    if (entries[at].Dos[0] != ' ') Add(entries, static_cast<uint32_t>(at));
+}
+
+void OwnDosName(std::string_view hostName, NamedEntry* entry, std::string* cp437) {
+    if (!HostNameToCp437(hostName, cp437) || !ShortNameToField(*cp437, entry->Dos)) {
+        AliasStem(*cp437, entry->Dos);
+        entry->Flags |= NamedEntry::NeedsAlias;
+    }
+}
+
+void GiveDosNames(std::span<NamedEntry> entries, const char* names,
+                  std::span<const NamedEntry> earlier, const char* earlierNames,
+                  DosNameIndex* index) {
+    index->Clear(entries.size());
+    KeepEarlierNames(entries, names, earlier, earlierNames, index);
+    GivePlainNames(entries, index);
+    GiveAliases(entries, index);
+}
+
+bool GiveNewDosName(NamedEntry* entry, const NamedEntry* entries, const DosNameIndex& index) {
+    if (!(entry->Flags & NamedEntry::NeedsAlias)) {
+        if (index.Find(entries, entry->Dos) < 0) return true;
+        WaitForAlias(entry);
+    }
+    uint32_t n = 1;
+    return TakeFreeAlias(entry, entries, index, &n);
+}
+
+}  // namespace dos

@@ -1,0 +1,72 @@
+// The DOS names of one host directory, as a VFAT volume gives them and keeps them: a host
+// name that is a valid 8.3 name (ignoring case) is itself in upper case when no other name
+// holds that; every other name gets the first free alias BASE~N.EXT of its stem. A name, once
+// given, stays with its host name while the file lives, as VFAT stores it in the entry, so
+// names are given against the names of an earlier read of the directory: a host name that
+// was there keeps its DOS name, and only new host names are named, in host byte order, first
+// the plain names that are free, then the aliases. With no earlier read, the DOS names are a
+// function of the set of host names; of two case twins (Song.mod, SONG.MOD) the first in
+// byte order (SONG.MOD) is itself and the other gets an alias.
+//
+// Naming is pure: host names (and the DOS names given before) in, DOS names out. It comes in
+// two steps so that a reader of a large directory can make each name's own form while the
+// name is fresh in the cache, before the sort.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dos/names.h"
+#include "dos/pod_array.h"
+
+namespace dos {
+
+// A host name of a directory and its DOS name.
+struct NamedEntry {
+    // While naming: Dos holds the alias stem the name needs. The other bits of Flags are the
+    // caller's, kept as they are.
+    static constexpr uint8_t NeedsAlias = 0x80;
+
+    uint32_t HostName;        // offset of the NUL-terminated host name in the names block
+    char Dos[FieldNameSize];  // DOS name in field form; blank when none could be made
+    uint8_t Flags;
+};
+
+// An open hash of the DOS names of a directory's entries, with linear probing: the entry
+// index + 1 in a slot, 0 when free. Sized for every entry at a load of at most 3/4.
+class DosNameIndex {
+  public:
+    // Empty, with room for count entries.
+    void Clear(size_t count);
+    // Index of the entry with this DOS name in field form, or -1.
+    long Find(const NamedEntry* entries, const char* field) const;
+    void Add(const NamedEntry* entries, uint32_t entry);
+    // Every entry that has a DOS name, at the positions they now have.
+    void Rebuild(const NamedEntry* entries, size_t count);
+    // Entry `at` is new and the entries from there on have moved up one place.
+    void Inserted(const NamedEntry* entries, size_t count, size_t at);
+
+  private:
+    PodArray<uint32_t> slots_;
+};
+
+// Step 1, for each name alone: Dos gets the field form of a host name that is a valid 8.3
+// name, else the name's alias stem, with NeedsAlias. cp437 is scratch space.
+void OwnDosName(std::string_view hostName, NamedEntry* entry, std::string* cp437);
+
+// Step 2, for the directory: the entries (in host byte order of their names in `names`, each
+// with its own form from step 1) get their DOS names, and index holds them all. earlier is
+// an earlier naming of the directory (in host byte order of its names in earlierNames); its
+// host names keep the DOS names they had.
+void GiveDosNames(std::span<NamedEntry> entries, const char* names,
+                  std::span<const NamedEntry> earlier, const char* earlierNames,
+                  DosNameIndex* index);
+
+// A new host name beside named entries (entry holds its own form from step 1): its plain
+// name when that is free, else the first free alias of its stem. False when the alias
+// numbers of the stem have run out.
+bool GiveNewDosName(NamedEntry* entry, const NamedEntry* entries, const DosNameIndex& index);
+
+}  // namespace dos
