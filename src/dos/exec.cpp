@@ -32,7 +32,6 @@ namespace dos {
 namespace {
 
 constexpr size_t MaxPathChars = 79;
-constexpr size_t MaxTailChars = 126;
 constexpr int ExecFailedStatus = 127;
 
 bool IsBlank(char c) {

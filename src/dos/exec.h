@@ -15,6 +15,9 @@
 
 namespace dos {
 
+// The longest command tail a program gets whole; RunProgram cuts a longer one.
+constexpr size_t MaxTailChars = 126;
+
 // Runs the program and waits. Returns its exit status, or -1 when it could not be started
 // (the run then ends at once, with no output and no second copy of the shell running).
 int RunProgram(std::string_view command, std::string_view tail);

@@ -189,6 +189,66 @@ TEST_F(PlayerTest, AltPFallsBackOnThePrivateScratchDirectory) {
     unsetenv("XDG_RUNTIME_DIR");
 }
 
+// Row 15, where a notice shows its text, as it stood when the last key was read.
+std::string LastKeyNoticeRow;
+void KeepLastKeyNoticeRow() {
+    LastKeyNoticeRow = qtest::Row(15);
+}
+
+// A tail past 126 characters would reach the player cut, and the cut path can name another
+// file: "/q " + C:\ and 13 folders (119 characters) + ABCDEFGH.MOD would become ...\ABCD.
+// P tells so; Ctrl-P, whose tail has " -l ", leaves such files out of its ring, and with
+// nothing else tagged runs nothing.
+TEST_F(PlayerTest, NoFileIsHandedOverCutAt126Characters) {
+    std::string deep = "c";
+    for (int i = 0; i < 12; ++i) deep += "/AAAAAAAA";
+    deep += "/ABCDEFG";
+    MakeTree({{deep + "/ABCDEFGH.MOD", 10}, {deep + "/ABCD", 10}, {deep + "/A", 10}});
+    ASSERT_TRUE(Start({}, deep));
+    ASSERT_EQ(CurrentDir.Length(), 119u);
+    const dos::KeyCode Home = Special(dos::scan::Home);
+    const std::string abcd = Host(deep + "/ABCD"), a = Host(deep + "/A");
+
+    Press({Home, Down, Down, Down});  // ABCDEFGH.MOD
+    std::vector<dos::Cell> before = qtest::Snapshot();
+    dos::SetScriptedKeyHook(KeepLastKeyNoticeRow);
+    Press({KeyP, Esc});  // Esc lets the notice go
+    EXPECT_NE(LastKeyNoticeRow.find("Path too long."), std::string::npos);
+    EXPECT_TRUE(qtest::SameScreen(qtest::Snapshot(), before));
+    EXPECT_TRUE(Runs().empty());
+
+    Press({Space, Home, Down, Down, Space});  // ABCDEFGH.MOD and ABCD (129 with " -l ")
+    before = qtest::Snapshot();
+    PlayInTurn(1);
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_TRUE(qtest::SameScreen(qtest::Snapshot(), before));
+
+    Press({Home, Down, Down, KeyP});  // ABCD: a tail of 126 characters
+    Press({Home, Down, Space});       // A: 126 characters with " -l "
+    PlayInTurn(2);
+    EXPECT_EQ(Runs(), (std::vector<PlayerRun>{{"/q", abcd}, {"/q", "-l", a}, {"/q", "-l", a}}));
+}
+
+// Alt-P's tail holds the list file's path, which the private scratch directory can make long.
+TEST_F(PlayerTest, AltPDoesNotHandOverAListPathCutAt126Characters) {
+    std::filesystem::create_directories(Host("c/QUORVEL/" + ListHostName));
+    std::string scratch = "d";
+    for (int i = 0; i < 12; ++i) scratch += "/AAAAAAAA";
+    scratch += "/RUN";  // D:\ and 13 folders: 115 characters, 127 with the list file's name
+    MakeTree({{scratch + "/"}});
+    chmod(Host(scratch).c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", Host(scratch).c_str(), 1);
+    StartInMusic({"A.MOD"});
+    Press({Down, Space});
+    const std::vector<dos::Cell> before = qtest::Snapshot();
+    dos::SetScriptedKeyHook(KeepLastKeyNoticeRow);
+    Press({AltP, Esc});
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_NE(LastKeyNoticeRow.find("Path too long."), std::string::npos);
+    EXPECT_TRUE(qtest::SameScreen(qtest::Snapshot(), before));
+    EXPECT_TRUE(Runs().empty());
+}
+
 TEST_F(PlayerTest, EveryPlayCommandPutsTheScreenBack) {
     StartInMusic({"A.MOD", "B.MOD"});
     Press({Down, Space});
