@@ -45,8 +45,12 @@ int NextInRing(int k) {
     return 0;
 }
 
-void RunActiveCommand(std::string_view tail) {
-    dos::RunProgram(ActiveConfig().Command, tail);
+void RunActiveCommand(std::string_view tail, std::string_view listPath = {}) {
+    if (listPath.empty()) {
+        dos::RunProgram(ActiveConfig().Command, tail);
+    } else {
+        dos::RunProgramWithList(ActiveConfig().Command, tail, listPath);
+    }
 }
 
 // The screen goes into DialogBuffer and the cursor to the bottom right corner for the run.
@@ -90,10 +94,10 @@ bool PauseBetweenRuns() {
 
 }  // namespace
 
-void RunPlayer(std::string_view tail) {
+void RunPlayer(std::string_view tail, std::string_view listPath) {
     SaveScreenForPlayer();
     CursorOn();
-    RunActiveCommand(tail);
+    RunActiveCommand(tail, listPath);
     RestoreScreenAfterPlayer();
 }
 
@@ -111,7 +115,7 @@ void PlayAllTagged() {
     if (!CollectTagged(true)) return EndWithFailure("The list file could not be written.");
     const Tail tail = ActiveConfig().Arguments + " @" + ListPath;
     if (!FitsInTail(tail)) return EndWithFailure("Path too long.");
-    RunPlayer(tail);
+    RunPlayer(tail, ListPath);
 }
 
 void PlayTaggedInTurn() {

@@ -393,4 +393,34 @@ TEST_F(PlayerTest, QuorvelPlayTurnsTheListIntoHostPaths) {
     EXPECT_EQ(files, expected);
 }
 
+// The shell's runtime keeps a DOS name with its file for the whole session, so after
+// LONGNA~1.MOD is deleted LONGNA~2.MOD is still longname2.mod, though a fresh listing would
+// number it 1. quorvel-play is told what the list's names mean and plays that file; the
+// exit leaves nothing of the run beside the program.
+TEST_F(PlayerTest, QuorvelPlayPlaysTheFilesTheShellMeans) {
+    const std::string play = std::string(QUORVEL_BUILD_DIR) + "/quorvel-play";
+    if (!std::filesystem::exists(play)) GTEST_SKIP() << play << " is not built";
+    std::filesystem::create_symlink(play, Host("c/BIN/QP"));
+    WriteConfig("C:\\BIN\\QP C:\\BIN\\REC\r\n");
+    StartInMusic({"longname1.mod", "longname2.mod", "longname3.mod"});
+    const auto besideProgram = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Host("c/QUORVEL")))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = besideProgram();
+    Press({Down});
+    ASSERT_EQ(EntryTable[CursorIndex].Name, "LONGNA~1.MOD");
+    Type("dy");
+    ASSERT_FALSE(HostExists("c/MUSIC/longname1.mod"));
+    Press({Special(dos::scan::Home), Down});
+    ASSERT_EQ(EntryTable[CursorIndex].Name, "LONGNA~2.MOD");
+    Press({Space, AltP});
+    EXPECT_EQ(Runs(), std::vector<PlayerRun>{{MusicHost("longname2.mod")}});
+    ExitShell();
+    EXPECT_EQ(besideProgram(), before);
+}
+
 }  // namespace
