@@ -24,7 +24,7 @@ void ChooseConfig(int k);    // F1..F9
 void RedrawConfigDisplay();  // rows 23 and 24 after F1..F9
 
 // Rebuilds TagMemory and TagCount from the tagged file entries; with writeList also writes
-// the list file. False only when the list file could not be written.
+// the list file and its host list. False only when either could not be written.
 bool CollectTagged(bool writeList);
 // The list file and the host list written beside it for the player (at exit).
 void EraseListFile();
