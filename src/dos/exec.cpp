@@ -8,7 +8,8 @@
 // n backslashes and a grouping quote, 2n+1 give n backslashes and a literal quote.
 //
 // On the host the child is forked and exec'd directly. Arguments that are full DOS paths
-// on mapped drives are handed over as host paths, since the child is a host program. While
+// on mapped drives are handed over as host paths, since the child is a host program, and
+// a run that hands over a list file names its host list in the child's environment. While
 // it runs, the parent ignores interrupt and quit (the keys belong to the child) and the
 // child gets their default actions; the child starts in the runtime's current directory,
 // the one a DOS child inherits. Pending terminal input is left alone, so keys the child did
@@ -25,14 +26,16 @@
 
 #include "dos/console.h"
 #include "dos/drives.h"
+#include "dos/hostlist.h"
 #include "dos/paths.h"
+
+extern char** environ;
 
 namespace dos {
 
 namespace {
 
 constexpr size_t MaxPathChars = 79;
-constexpr size_t MaxTailChars = 126;
 constexpr int ExecFailedStatus = 127;
 
 bool IsBlank(char c) {
@@ -109,8 +112,8 @@ std::string WorkingDirectory() {
 // In the forked child: only async-signal-safe calls from here on. Handlers the shell caught
 // would run the shell's code in the child, so they go back to their defaults, as do
 // interrupt and quit; ignored signals other than those stay ignored, as across any exec.
-[[noreturn]] void StartChild(const char* program, char* const* argv, const char* cwd,
-                             const sigset_t* mask, int errorPipe) {
+[[noreturn]] void StartChild(const char* program, char* const* argv, char* const* envp,
+                             const char* cwd, const sigset_t* mask, int errorPipe) {
     struct sigaction byDefault = {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
@@ -124,7 +127,7 @@ std::string WorkingDirectory() {
     if (cwd[0] != '\0' && chdir(cwd) != 0) {
         // The child keeps the shell's process directory.
     }
-    execv(program, argv);
+    execve(program, argv, envp);
     int error = errno;
     if (write(errorPipe, &error, sizeof error) < 0) {
         // The parent then sees a run that ended with the exec failure status.
@@ -172,26 +175,33 @@ void RestoreSignals(const SavedSignals& saved) {
     sigaction(SIGCHLD, &saved.Child, nullptr);
 }
 
-}  // namespace
-
-bool HostPathOfDosArgument(std::string_view arg, std::string* host) {
-    if (arg.size() < 3 || arg[1] != ':' || arg[2] != '\\') return false;
-    return ResolveHostPath(arg, host) == 0;  // fails for a drive that does not exist
+// The process's environment for a child, less any host list named in it: a host list
+// comes only with the run that hands over its list file.
+std::vector<std::string> EnvironmentWithoutHostList() {
+    const std::string prefix = std::string(HostListVariable) + "=";
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        if (!std::string_view(*entry).starts_with(prefix)) environment.push_back(*entry);
+    }
+    return environment;
 }
 
-std::vector<std::string> BuildArgv(std::string_view command, std::string_view tail) {
-    std::string program;
-    if (!ProgramHostPath(command, &program)) program = command.substr(0, MaxPathChars);
-    return ArgvOf(program, tail);
+// A null-ended vector of the strings' characters, as exec takes them.
+std::vector<char*> PointersTo(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
-int RunProgram(std::string_view command, std::string_view tail) {
+// The run itself, with the child's whole environment given.
+int RunWithEnvironment(std::string_view command, std::string_view tail,
+                       std::vector<std::string> environment) {
     std::string program;
     if (!ProgramHostPath(command, &program)) return -1;
     std::vector<std::string> args = ArgvOf(program, tail);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = PointersTo(args);
+    std::vector<char*> envp = PointersTo(environment);
     std::string cwd = WorkingDirectory();
 
     int pipeEnds[2];
@@ -204,7 +214,8 @@ int RunProgram(std::string_view command, std::string_view tail) {
     sigfillset(&all);
     sigprocmask(SIG_SETMASK, &all, &mask);  // no handler of ours may run in the child
     pid_t pid = fork();
-    if (pid == 0) StartChild(program.c_str(), argv.data(), cwd.c_str(), &mask, pipeEnds[1]);
+    if (pid == 0)
+        StartChild(program.c_str(), argv.data(), envp.data(), cwd.c_str(), &mask, pipeEnds[1]);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     close(pipeEnds[1]);
 
@@ -217,6 +228,35 @@ int RunProgram(std::string_view command, std::string_view tail) {
     close(pipeEnds[0]);
     RestoreSignals(saved);
     return status;
+}
+
+}  // namespace
+
+bool IsFullDosPathForm(std::string_view arg) {
+    if (arg.size() < 3 || arg[1] != ':' || arg[2] != '\\') return false;
+    const char lower = static_cast<char>(arg[0] | 0x20);
+    return lower >= 'a' && lower <= 'z';
+}
+
+bool HostPathOfDosArgument(std::string_view arg, std::string* host) {
+    if (!IsFullDosPathForm(arg)) return false;
+    return ResolveHostPath(arg, host) == 0;  // fails for a drive that does not exist
+}
+
+std::vector<std::string> BuildArgv(std::string_view command, std::string_view tail) {
+    std::string program;
+    if (!ProgramHostPath(command, &program)) program = command.substr(0, MaxPathChars);
+    return ArgvOf(program, tail);
+}
+
+int RunProgram(std::string_view command, std::string_view tail) {
+    return RunWithEnvironment(command, tail, EnvironmentWithoutHostList());
+}
+
+int RunProgramWithList(std::string_view command, std::string_view tail, std::string_view listPath) {
+    std::vector<std::string> environment = EnvironmentWithoutHostList();
+    environment.push_back(std::string(HostListVariable) + "=" + HostListPath(listPath));
+    return RunWithEnvironment(command, tail, std::move(environment));
 }
 
 }  // namespace dos

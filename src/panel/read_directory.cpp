@@ -60,7 +60,7 @@ bool IsInTagMemory(const TagIndex& index, const ShortString<12>& name) {
 // the host is not asked for sizes or permissions of names that are not kept.
 int16_t ReadSubdirectories(int16_t n) {
     dos::SearchRec rec;
-    int status = dos::FindFirst(CurrentDir + "*.*", SearchAll, &rec);
+    int status = dos::FindFirst(EntryPath("*.*"), SearchAll, &rec);
     while (status == 0 && n < MaxEntries) {
         if (!IsDotEntry(rec.Name()) && rec.AttrEquals(PlainDirectory)) {
             ++n;
@@ -79,7 +79,7 @@ int16_t ReadFiles(int16_t n) {
     TagIndex tags;
     BuildTagIndex(tags);
     dos::SearchRec rec;
-    int status = dos::FindFirst(CurrentDir + FileMask, SearchAll, &rec);
+    int status = dos::FindFirst(EntryPath(FileMask), SearchAll, &rec);
     while (status == 0 && n < MaxEntries) {
         if (!rec.AttrEquals(PlainDirectory) && !rec.AttrEquals(ArchivedVolumeLabel)) {
             ++n;

@@ -2,14 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
-#include "dos/drives.h"
 #include "dos/exec.h"
 #include "dos/files.h"
+#include "dos/hostlist.h"
 
 namespace play {
 
@@ -42,6 +44,47 @@ int ExecOnPath(const std::vector<std::string>& args) {
     return error;
 }
 
+bool ReadListLines(const std::string& listPath, std::vector<std::string>* lines,
+                   std::string* error) {
+    dos::TextReader reader;
+    if (!reader.OpenHost(listPath)) {
+        *error = "cannot read list file " + listPath;
+        return false;
+    }
+    std::string line;
+    while (reader.ReadLine(&line)) {
+        if (!line.empty()) lines->push_back(line);
+    }
+    return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code failed;
+    return std::filesystem::equivalent(a, b, failed);
+}
+
+// The host paths the shell meant by the list's lines, from the host list of its run.
+bool HostPathsOfLines(const std::string& listPath, const std::string& hostListPath,
+                      const std::vector<std::string>& lines, std::vector<std::string>* hosts,
+                      std::string* error) {
+    if (hostListPath.empty()) {
+        *error = "list file " + listPath + " holds DOS paths, and no host list (" +
+                 dos::HostListVariable + ") says which files they are";
+        return false;
+    }
+    dos::HostList hostList;
+    if (!dos::ReadHostList(hostListPath, &hostList)) {
+        *error = "cannot read host list " + hostListPath;
+        return false;
+    }
+    if (!SameFile(hostList.ListFile, listPath) || hostList.DosPaths != lines) {
+        *error = "host list " + hostListPath + " does not belong to list file " + listPath;
+        return false;
+    }
+    *hosts = hostList.HostPaths;
+    return true;
+}
+
 }  // namespace
 
 bool ParseArguments(const std::vector<std::string>& args, Request* request, std::string* error) {
@@ -68,26 +111,26 @@ bool ParseArguments(const std::vector<std::string>& args, Request* request, std:
 }
 
 std::string PlayerPath(const std::string& path) {
-    std::string host;
-    if (dos::HostPathOfDosArgument(path, &host)) return host;
     if (path.starts_with('-')) return "./" + path;
     return path;
 }
 
-bool ReadListFile(const std::string& listPath, std::vector<std::string>* files,
-                  std::string* error) {
+bool IsHostPath(const std::string& path, std::string* error) {
+    if (!dos::IsFullDosPathForm(path)) return true;
+    *error = path + " is a DOS path: only the shell knows which host file it means";
+    return false;
+}
+
+bool ReadListFile(const std::string& listPath, const std::string& hostListPath,
+                  std::vector<std::string>* files, std::string* error) {
     files->clear();
-    std::string host;
-    if (!dos::HostPathOfDosArgument(listPath, &host)) host = listPath;
-    dos::TextReader reader;
-    if (!reader.OpenHost(host)) {
-        *error = "cannot read list file " + listPath;
+    std::vector<std::string> lines;
+    if (!ReadListLines(listPath, &lines, error)) return false;
+    std::vector<std::string> paths = lines;
+    if (std::any_of(lines.begin(), lines.end(), dos::IsFullDosPathForm) &&
+        !HostPathsOfLines(listPath, hostListPath, lines, &paths, error))
         return false;
-    }
-    std::string line;
-    while (reader.ReadLine(&line)) {
-        if (!line.empty()) files->push_back(PlayerPath(line));
-    }
+    for (const std::string& path : paths) files->push_back(PlayerPath(path));
     return true;
 }
 
@@ -123,7 +166,6 @@ std::vector<std::string> ProgramCandidates(const std::string& name, const char* 
 }
 
 int Main(int argc, char** argv) {
-    dos::InitDrives(argv[0]);
     std::vector<std::string> args(argv + 1, argv + argc);
     Request request;
     std::string error;
@@ -131,10 +173,14 @@ int Main(int argc, char** argv) {
         ReportError(error);
         return UsageStatus;
     }
+    const char* hostList = std::getenv(dos::HostListVariable);
     std::vector<std::string> files;
-    if (!request.FromList) {
+    if (!IsHostPath(request.File, &error)) {
+        ReportError(error);
+        return UsageStatus;
+    } else if (!request.FromList) {
         files.push_back(PlayerPath(request.File));
-    } else if (!ReadListFile(request.File, &files, &error)) {
+    } else if (!ReadListFile(request.File, hostList ? hostList : "", &files, &error)) {
         ReportError(error);
         return UsageStatus;
     } else if (files.empty()) {

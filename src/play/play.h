@@ -6,8 +6,13 @@
 //
 // PLAYER is found on PATH and started directly (no shell), with its ARGs and the host paths
 // of the files; an ARG that is exactly "{}" takes the paths in its place instead of at the
-// end. Paths may be full DOS paths on the drives of the environment (the list file the shell
-// writes holds DOS paths, one per CR LF line, and a final empty line) or host paths.
+// end. FILE and LISTFILE are host paths, as the shell's program run hands them over. The
+// list file the shell writes holds DOS paths (one per CR LF line, and a final empty line),
+// and which host file a DOS name stands for only the shell's runtime knows: its aliases stay
+// with their files for its whole run, so a fresh listing could number them otherwise. Such
+// a list is played as the host list the run names in QUORVEL_HOST_LIST says, and only when
+// that host list belongs to the list file; a DOS path is never worked out here. A list file
+// of host paths is played as it is.
 #pragma once
 
 #include <string>
@@ -25,13 +30,21 @@ struct Request {
 // Reads the arguments after the program name; false with a message when they are unusable.
 bool ParseArguments(const std::vector<std::string>& args, Request* request, std::string* error);
 
-// A path as the player gets it: a full DOS path becomes its host path, a relative path that
-// begins with '-' gets "./" in front (so no player takes it for an option), others stay.
+// A host path as the player gets it: a relative path that begins with '-' gets "./" in
+// front (so no player takes it for an option), others stay.
 std::string PlayerPath(const std::string& path);
 
-// The paths of a list file, each through PlayerPath; empty lines are skipped. The list file
-// may itself be named by a DOS path. False with a message when it cannot be read.
-bool ReadListFile(const std::string& listPath, std::vector<std::string>* files, std::string* error);
+// False with a message for a path in the form of a full DOS path ("D:\SONGS\A.MOD"), which
+// only the shell could turn into the host path it means.
+bool IsHostPath(const std::string& path, std::string* error);
+
+// The files of the list file at the host path listPath, each through PlayerPath; empty
+// lines are skipped. DOS paths are taken from the host list at hostListPath (empty when
+// the run named none), which must belong to this list file: name it and hold its lines in
+// their order. False with a message when the list cannot be read or its DOS paths cannot
+// be had.
+bool ReadListFile(const std::string& listPath, const std::string& hostListPath,
+                  std::vector<std::string>* files, std::string* error);
 
 // The player's argument vector: the player, its arguments with every "{}" replaced by the
 // files, or the files after them when no "{}" is there.

@@ -2,8 +2,10 @@
 // table order, and Alt-P hands them to the player as a text file of full paths.
 #include "dos/drives.h"
 #include "dos/files.h"
+#include "dos/hostlist.h"
 #include "panel/panel.h"
 #include "player/player.h"
+#include "tools/tools.h"
 
 namespace {
 
@@ -21,14 +23,24 @@ bool CreateListFile(dos::TextWriter& list) {
     return true;
 }
 
-// One line per tagged file (CurrentDir + name), then one empty line. False when the file
-// could not be created or written completely.
+// Beside the list file, what its DOS paths mean on the host: the names are the shell's
+// own, kept with their files for the whole session, and a player that listed the folders
+// afresh could number an alias otherwise and play another file.
+bool WriteHostList() {
+    dos::HostListWriter hosts;
+    hosts.Create(ListPath);
+    for (int k = 1; k <= TagCount; ++k) hosts.Add(EntryPath(TagMemory[k]));
+    return hosts.Close();
+}
+
+// One line per tagged file (CurrentDir + name), then one empty line, and the host list.
+// False when either could not be created or written completely.
 bool WriteListFile() {
     dos::TextWriter list;
     if (!CreateListFile(list)) return false;
     for (int k = 1; k <= TagCount; ++k) list.WriteLine(EntryPath(TagMemory[k]));
     list.WriteLine("");
-    return list.Close();
+    return list.Close() && WriteHostList();
 }
 
 }  // namespace
@@ -43,4 +55,9 @@ bool CollectTagged(bool writeList) {
         }
     }
     return !writeList || WriteListFile();
+}
+
+void EraseListFile() {
+    dos::EraseHostList(ListPath);  // first: it is found through the list file
+    if (FileExists(ListPath)) EraseFile(ListPath);
 }

@@ -5,7 +5,7 @@
 #include "dos/clock.h"
 #include "dos/exec.h"
 #include "dos/keyboard.h"
-#include "fileops/fileops.h"
+#include "fileops/single_entry.h"
 #include "panel/panel.h"
 #include "player/player.h"
 #include "shell/globals.h"
@@ -19,8 +19,38 @@ const PlayerConfig& ActiveConfig() {
     return ConfigTable[CurrentConfig];
 }
 
-void RunActiveCommand(std::string_view tail) {
-    dos::RunProgram(ActiveConfig().Command, tail);
+using Tail = ShortString<255>;
+
+Tail EntryTail(const ShortString<12>& name) {
+    return ActiveConfig().Arguments + " " + CurrentDir + name;
+}
+
+Tail InTurnTail(int k) {
+    return ActiveConfig().Arguments + " -l " + CurrentDir + TagMemory[k];
+}
+
+// A tail the program run would cut reaches the player with its last path cut short, and
+// that can name another file; such a tail is never run.
+bool FitsInTail(const Tail& tail) {
+    return tail.Length() <= dos::MaxTailChars;
+}
+
+// The tagged file after k in the ring (after the last comes the first) whose tail fits;
+// 0 when none does.
+int NextInRing(int k) {
+    for (int step = 1; step <= TagCount; ++step) {
+        k = k % TagCount + 1;
+        if (FitsInTail(InTurnTail(k))) return k;
+    }
+    return 0;
+}
+
+void RunActiveCommand(std::string_view tail, std::string_view listPath = {}) {
+    if (listPath.empty()) {
+        dos::RunProgram(ActiveConfig().Command, tail);
+    } else {
+        dos::RunProgramWithList(ActiveConfig().Command, tail, listPath);
+    }
 }
 
 // The screen goes into DialogBuffer and the cursor to the bottom right corner for the run.
@@ -64,44 +94,42 @@ bool PauseBetweenRuns() {
 
 }  // namespace
 
-void RunPlayer(std::string_view tail) {
+void RunPlayer(std::string_view tail, std::string_view listPath) {
     SaveScreenForPlayer();
     CursorOn();
-    RunActiveCommand(tail);
+    RunActiveCommand(tail, listPath);
     RestoreScreenAfterPlayer();
 }
 
 void PlayEntry() {
     if (!HighlightedIsFile()) return;
-    RunPlayer(ActiveConfig().Arguments + " " + CurrentDir + EntryTable[CursorIndex].Name);
+    const Tail tail = EntryTail(EntryTable[CursorIndex].Name);
+    if (!FitsInTail(tail)) return EndWithFailure("Path too long.");
+    RunPlayer(tail);
 }
 
 void PlayAllTagged() {
     if (TagCount <= 0) return;
     // A player handed a list that is missing or stale would play the wrong files, or none,
     // with no hint why; the user is told instead.
-    if (!CollectTagged(true)) {
-        SaveWholeScreen();
-        FailureNotice("The list file could not be written.");
-        RestoreWholeScreen();
-        return;
-    }
-    RunPlayer(ActiveConfig().Arguments + " @" + ListPath);
+    if (!CollectTagged(true)) return EndWithFailure("The list file could not be written.");
+    const Tail tail = ActiveConfig().Arguments + " @" + ListPath;
+    if (!FitsInTail(tail)) return EndWithFailure("Path too long.");
+    RunPlayer(tail, ListPath);
 }
 
 void PlayTaggedInTurn() {
     if (TagCount <= 0) return;
     CollectTagged(false);
-    if (TagCount == 0) return;
+    int i = NextInRing(TagCount);  // the first tagged file whose tail fits
+    if (i == 0) return;
     SaveScreenForPlayer();
-    int i = 0;
     bool stop = false;
     while (!stop) {
-        ++i;
         CursorOn();
-        RunActiveCommand(ActiveConfig().Arguments + " -l " + CurrentDir + TagMemory[i]);
+        RunActiveCommand(InTurnTail(i));
         stop = PauseBetweenRuns();
-        if (i == TagCount) i = 0;
+        i = NextInRing(i);
     }
     RestoreScreenAfterPlayer();
 }

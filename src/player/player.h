@@ -24,9 +24,13 @@ void ChooseConfig(int k);    // F1..F9
 void RedrawConfigDisplay();  // rows 23 and 24 after F1..F9
 
 // Rebuilds TagMemory and TagCount from the tagged file entries; with writeList also writes
-// the list file. False only when the list file could not be written.
+// the list file and its host list. False only when either could not be written.
 bool CollectTagged(bool writeList);
-void RunPlayer(std::string_view tail);
+// The list file and the host list written beside it for the player (at exit).
+void EraseListFile();
+// listPath names the list file the tail hands over (Alt-P), whose host list the player is
+// then told of.
+void RunPlayer(std::string_view tail, std::string_view listPath = {});
 void PlayEntry();         // P
 void PlayAllTagged();     // Alt-P
 void PlayTaggedInTurn();  // Ctrl-P

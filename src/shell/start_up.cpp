@@ -93,7 +93,7 @@ void MainLoop() {
 }
 
 void ExitShell() {
-    if (FileExists(ListPath)) EraseFile(ListPath);
+    EraseListFile();
     ClearScreen();
     RestoreRegion(1, 1, 80, 25, 0, ScreenBuffer);
     GotoXY(SavedCursorX, SavedCursorY - 1);

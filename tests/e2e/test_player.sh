@@ -85,6 +85,7 @@ wait_for "the screen after P" colours_are "$frame"
 # Alt-T tags every file (a mark before each name); Alt-P plays them in one run through the
 # list file beside the executable.
 list_files() { find "$work/bin" -name '*.lst' | wc -l; }
+host_lists() { find "$work/bin" -name '*.lst.host' | wc -l; }
 keys M-t
 wait_for "the tag marks" tag_marks 3
 frame=$(colours)
@@ -93,6 +94,7 @@ wait_for "the run of Alt-P" ends_logged 2
 expect_run 2 "$file_a" "$file_b" "$file_c"
 wait_for "the screen after Alt-P" colours_are "$frame"
 [ "$(list_files)" -eq 1 ] || fail "no list file beside the executable after Alt-P"
+[ "$(host_lists)" -eq 1 ] || fail "no host list beside the list file after Alt-P"
 
 # Ctrl-P plays them one run each, round and round: Esc, sent once the ring has come back
 # to the first file, is read in a pause (the player leaves keys alone) and ends it.
@@ -114,4 +116,5 @@ keys M-x
 expect_exit 0
 [ "$(log_count RUN)" -eq "$runs_before" ] || fail "a run started after Esc"
 [ "$(list_files)" -eq 0 ] || fail "the list file is still there after the exit"
+[ "$(host_lists)" -eq 0 ] || fail "the host list is still there after the exit"
 echo "PASS: P, Alt-P and Ctrl-P handed $player exactly the shell's files ($ring_runs ring runs)"

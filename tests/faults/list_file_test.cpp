@@ -1,10 +1,14 @@
-// The list file that Alt-P writes beside the program: a link standing under its name (left
-// by another user of a shared directory, or by accident), symbolic or a second name of a
-// file, is never written through, so the file it stands for stays as it was.
+// The list file that Alt-P writes beside the program, and the host list beside it: a link
+// standing under either name (left by another user of a shared directory, or by accident),
+// symbolic or a second name of a file, is never written through, so the file it stands for
+// stays as it was.
 #include <unistd.h>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "dos/hostlist.h"
 #include "dos/keyboard.h"
 #include "dos/paths.h"
 #include "panel/panel.h"
@@ -41,6 +45,32 @@ TEST_F(ListFileLink, ALinkUnderTheListFileNameIsNotWrittenThrough) {
         EXPECT_EQ(ReadHostFile("c/SRC/B.MOD"), victim);
         EXPECT_FALSE(HostExists("c/SRC/NEW.MOD")) << "a dangling link makes no file";
         Press({dos::Special(dos::scan::AltT)});
+    }
+}
+
+TEST_F(ListFileLink, ALinkUnderTheHostListNameIsReplacedNotWrittenThrough) {
+    MakeTree({{"c/SRC/A.MOD", 10}, {"c/SRC/B.MOD", 20}});
+    ASSERT_TRUE(Start({}, "c/SRC"));
+    Press({dos::Special(dos::scan::AltT), dos::Special(dos::scan::AltP)});
+    const std::string hostList = dos::HostListPath(ListPath);
+    ASSERT_FALSE(hostList.empty());
+    std::string victim = ReadHostFile("c/SRC/B.MOD");
+    for (const auto& [what, target, hard] :
+         {std::tuple{"a link to a file", Host("c/SRC/B.MOD"), false},
+          std::tuple{"a link to nothing", Host("c/SRC/NEW.MOD"), false},
+          std::tuple{"a second name of a file", Host("c/SRC/B.MOD"), true}}) {
+        SCOPED_TRACE(what);
+        unlink(hostList.c_str());
+        ASSERT_EQ(hard ? link(target.c_str(), hostList.c_str())
+                       : symlink(target.c_str(), hostList.c_str()),
+                  0);
+        Press({dos::Special(dos::scan::AltP)});
+        EXPECT_EQ(ReadHostFile("c/SRC/B.MOD"), victim);
+        EXPECT_FALSE(HostExists("c/SRC/NEW.MOD")) << "a dangling link makes no file";
+        dos::HostList written;
+        ASSERT_TRUE(dos::ReadHostList(hostList, &written));
+        EXPECT_EQ(written.HostPaths,
+                  (std::vector<std::string>{Host("c/SRC/A.MOD"), Host("c/SRC/B.MOD")}));
     }
 }
 

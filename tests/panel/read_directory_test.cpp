@@ -217,6 +217,33 @@ TEST_F(ReadDirectoryTest, SizeInADeepDirectoryIsTheFilesOwn) {
     EXPECT_EQ(EntryTable[IndexOf("ABCDEFGH")].SizeText.Str(), "99");
 }
 
+// Near 255 characters the folder and the mask are searched whole: cut, "*.DAT" would
+// become "*.DA" and "*.*" would become "*.", which hides subfolders with an extension.
+TEST_F(ReadDirectoryTest, MaskAtTheEndOfALongPathIsSearchedWhole) {
+    struct Case {
+        std::string LastFolder;  // after C:\ and 27 levels of 8 characters: 246 characters
+        std::string Mask;
+        std::vector<qtest::TreeItem> Tree;
+        std::vector<std::string> Listed;
+    };
+    const Case cases[] = {
+        {"ABCD", "*.DAT", {{"X.DAT", 1}, {"Y.DA", 1}}, {"..", "X.DAT"}},
+        {"ABCDEF",
+         "*.*",
+         {{"SUB.DIR/"}, {"NOEXT", 1}, {"Z.TXT", 1}},
+         {"..", "SUB.DIR", "NOEXT", "Z.TXT"}},
+    };
+    StartIn("d");
+    for (const Case& c : cases) {
+        std::string host = "d", dos = "D:\\";
+        for (int i = 0; i < 27; ++i) host += "/AAAAAAAA", dos += "AAAAAAAA\\";
+        host += "/" + c.LastFolder + "/", dos += c.LastFolder + "\\";
+        for (const qtest::TreeItem& item : c.Tree) MakeTree({{host + item.Path, item.Size}});
+        Reread(dos, c.Mask);
+        EXPECT_EQ(Names(1, EntryCount), c.Listed) << dos.size() << " characters, " << c.Mask;
+    }
+}
+
 TEST(SortEntries, OrdersByCharacterCodesWithPrefixesFirst) {
     const char* input[] = {"AB.DAT", "A.DAT", "B", "B.DAT", "_X", "1", "A"};
     for (int i = 0; i < 7; ++i) EntryTable[i + 1].Name = input[i];

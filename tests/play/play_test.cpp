@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dos/exec.h"
+#include "dos/files.h"
+#include "dos/hostlist.h"
 #include "dos/paths.h"
 #include "support/fixture.h"
 
@@ -111,13 +114,30 @@ class PlayTest : public qtest::TempDrives {
         return dos;
     }
 
-    // Runs quorvel-play as the shell runs its player, standard error caught in a file.
-    int RunPlay(const std::string& tail) {
+    // Writes a list file of these DOS paths at the DOS path list, as the shell writes it,
+    // and its host list as the shell's runtime writes it.
+    void WriteList(std::string_view list, const Strings& lines) const {
+        dos::TextWriter writer;
+        ASSERT_TRUE(writer.Create(list)) << list;
+        for (const std::string& line : lines) writer.WriteLine(line);
+        writer.WriteLine("");
+        ASSERT_TRUE(writer.Close());
+        dos::HostListWriter hosts;
+        hosts.Create(list);
+        for (const std::string& line : lines) hosts.Add(line);
+        ASSERT_TRUE(hosts.Close()) << list;
+    }
+
+    // Runs quorvel-play as the shell runs its player, standard error caught in a file; with
+    // a list path the run hands over that list file's host list.
+    int RunPlay(const std::string& tail, std::string_view list = {}) {
         int saved = dup(2);
         int err = open(Host("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(err, 2);
         close(err);
-        int status = dos::RunProgram(BuildDir + "/quorvel-play", tail);
+        const std::string play = BuildDir + "/quorvel-play";
+        int status =
+            list.empty() ? dos::RunProgram(play, tail) : dos::RunProgramWithList(play, tail, list);
         dup2(saved, 2);
         close(saved);
         return status;
@@ -126,28 +146,90 @@ class PlayTest : public qtest::TempDrives {
     std::string oldPath_;
 };
 
-TEST_F(PlayTest, PathsAreTranslatedAndProtectedFromOptionParsing) {
-    EXPECT_EQ(play::PlayerPath("C:\\MUSIC\\SONG.MOD"), Host("c/MUSIC/SONG.MOD"));
+TEST_F(PlayTest, PathsAreProtectedFromOptionParsingAndNeverWorkedOut) {
     EXPECT_EQ(play::PlayerPath("-dash.mod"), "./-dash.mod");
     EXPECT_EQ(play::PlayerPath(Host("c/MUSIC/-dash.mod")), Host("c/MUSIC/-dash.mod"));
     EXPECT_EQ(play::PlayerPath("a b;$x.mod"), "a b;$x.mod");
-    EXPECT_EQ(play::PlayerPath("Z:\\SONG.MOD"), "Z:\\SONG.MOD");  // no such drive
+    const std::pair<std::string, bool> paths[] = {
+        {"C:\\MUSIC\\SONG.MOD", false}, {"z:\\SONG.MOD", false}, {"/m/SONG.MOD", true},
+        {"C:SONG.MOD", true},           {"1:\\SONG.MOD", true},  {"C:", true}};
+    for (const auto& [path, host] : paths) {
+        std::string error;
+        EXPECT_EQ(play::IsHostPath(path, &error), host) << path;
+        if (!host) {
+            EXPECT_EQ(error,
+                      path + " is a DOS path: only the shell knows which host file it means");
+        }
+    }
 }
 
-TEST_F(PlayTest, ListFileAsTheShellWritesItAndAsPeopleDo) {
-    std::string odd = DosPathOf("c/MUSIC/a b;$x\"y 'z'.mod");
-    WriteHostFile("c/QUORVEL/LIST.LST", "C:\\MUSIC\\SONG.MOD\r\n" + odd + "\r\n\r\n");
+// A list of host paths, as people write one, needs no host list; the shell's list of DOS
+// paths is read through its host list.
+TEST_F(PlayTest, ListFileOfHostPathsOrOfTheShellsDosPaths) {
+    WriteHostFile("c/QUORVEL/MINE.LST", Host("c/MUSIC/SONG.MOD") + "\n\n-dash.mod\n");
     Strings files;
     std::string error;
-    ASSERT_TRUE(play::ReadListFile(Host("c/QUORVEL/LIST.LST"), &files, &error));
+    ASSERT_TRUE(play::ReadListFile(Host("c/QUORVEL/MINE.LST"), "", &files, &error));
+    EXPECT_EQ(files, (Strings{Host("c/MUSIC/SONG.MOD"), "./-dash.mod"}));
+
+    std::string odd = DosPathOf("c/MUSIC/a b;$x\"y 'z'.mod");
+    WriteList("C:\\QUORVEL\\LIST.LST", {"C:\\MUSIC\\SONG.MOD", odd});
+    ASSERT_TRUE(play::ReadListFile(Host("c/QUORVEL/LIST.LST"),
+                                   dos::HostListPath("C:\\QUORVEL\\LIST.LST"), &files, &error))
+        << error;
     EXPECT_EQ(files, (Strings{Host("c/MUSIC/SONG.MOD"), Host("c/MUSIC/a b;$x\"y 'z'.mod")}));
 
-    WriteHostFile("c/QUORVEL/LIST.LST", Host("c/MUSIC/SONG.MOD") + "\n\nC:\\MUSIC\\SONG.MOD\n");
-    ASSERT_TRUE(play::ReadListFile("C:\\QUORVEL\\LIST.LST", &files, &error));
-    EXPECT_EQ(files, (Strings{Host("c/MUSIC/SONG.MOD"), Host("c/MUSIC/SONG.MOD")}));
-
-    EXPECT_FALSE(play::ReadListFile(Host("c/QUORVEL/NONE.LST"), &files, &error));
+    EXPECT_FALSE(play::ReadListFile(Host("c/QUORVEL/NONE.LST"), "", &files, &error));
     EXPECT_NE(error.find("NONE.LST"), std::string::npos);
+}
+
+// The shell's runtime keeps LONGNA~2.MOD for longname2.mod after LONGNA~1.MOD is deleted,
+// where a fresh listing would give that name to longname3.mod: the host list of the run
+// decides.
+TEST_F(PlayTest, ListIsPlayedAsTheHostListOfItsRunSays) {
+    MakeTree(
+        {{"c/MUSIC/longname1.mod", 1}, {"c/MUSIC/longname2.mod", 2}, {"c/MUSIC/longname3.mod", 3}});
+    ASSERT_EQ(DosPathOf("c/MUSIC/longname2.mod"), "C:\\MUSIC\\LONGNA~2.MOD");
+    ASSERT_TRUE(dos::EraseFile("C:\\MUSIC\\LONGNA~1.MOD"));
+    WriteList("C:\\QUORVEL\\LIST.LST", {"C:\\MUSIC\\LONGNA~2.MOD"});
+    EXPECT_EQ(RunPlay(" record_args @C:\\QUORVEL\\LIST.LST", "C:\\QUORVEL\\LIST.LST"), 0)
+        << ReadHostFile("stderr");
+    EXPECT_EQ(Recorded(), (Strings{"record_args", Host("c/MUSIC/longname2.mod")}));
+}
+
+// Where what the shell meant cannot be had, nothing is played: one line says why.
+TEST_F(PlayTest, DosPathsWithoutTheirMeaningAreRefused) {
+    const std::string list = "C:\\QUORVEL\\LIST.LST", other = "C:\\QUORVEL\\OTHER.LST";
+    const std::string listHost = Host("c/QUORVEL/LIST.LST");
+    WriteList(other, {"C:\\MUSIC\\SONG.MOD"});
+    WriteList(list, {"C:\\MUSIC\\SONG.MOD"});
+    struct Case {
+        const char* What;
+        std::string Edited;      // the list file's contents after its host list was written
+        std::string HandedOver;  // the list whose host list the run names
+        std::string Tail;
+        std::string Error;
+    };
+    const Case cases[] = {
+        {"no host list", "", "", " record_args @" + list,
+         "list file " + listHost +
+             " holds DOS paths, and no host list (QUORVEL_HOST_LIST) says which files they are"},
+        {"another list's host list", "", other, " record_args @" + list,
+         "host list " + dos::HostListPath(other) + " does not belong to list file " + listHost},
+        {"a list written anew since", "C:\\MUSIC\\SONG.MOD\r\nC:\\MUSIC\\SONG.MOD\r\n\r\n", list,
+         " record_args @" + list,
+         "host list " + dos::HostListPath(list) + " does not belong to list file " + listHost},
+        {"a DOS path on no drive", "", "", " record_args -l Y:\\SONG.MOD",
+         "Y:\\SONG.MOD is a DOS path: only the shell knows which host file it means"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(Host("record"));
+        WriteList(list, {"C:\\MUSIC\\SONG.MOD"});
+        if (!c.Edited.empty()) WriteHostFile("c/QUORVEL/LIST.LST", c.Edited);
+        EXPECT_EQ(RunPlay(c.Tail, c.HandedOver), 2) << c.What;
+        EXPECT_EQ(ReadHostFile("stderr"), "quorvel-play: " + c.Error + "\n") << c.What;
+        EXPECT_FALSE(HostExists("record")) << c.What;
+    }
 }
 
 TEST_F(PlayTest, PlaysOneFileWithTheExactPath) {
@@ -164,9 +246,10 @@ TEST_F(PlayTest, PlaysOneFileWithTheExactPath) {
 }
 
 TEST_F(PlayTest, PlaysAListFileInOneRun) {
-    WriteHostFile("c/QUORVEL/LIST.LST",
-                  "C:\\MUSIC\\SONG.MOD\r\n" + DosPathOf("c/MUSIC/-dash.mod") + "\r\n\r\n");
-    EXPECT_EQ(RunPlay(" record_args -d null {} --end @C:\\QUORVEL\\LIST.LST"), 0);
+    WriteList("C:\\QUORVEL\\LIST.LST", {"C:\\MUSIC\\SONG.MOD", DosPathOf("c/MUSIC/-dash.mod")});
+    EXPECT_EQ(
+        RunPlay(" record_args -d null {} --end @C:\\QUORVEL\\LIST.LST", "C:\\QUORVEL\\LIST.LST"),
+        0);
     EXPECT_EQ(Recorded(), (Strings{"record_args", "-d", "null", Host("c/MUSIC/SONG.MOD"),
                                    Host("c/MUSIC/-dash.mod"), "--end"}));
 

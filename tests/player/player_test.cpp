@@ -189,6 +189,66 @@ TEST_F(PlayerTest, AltPFallsBackOnThePrivateScratchDirectory) {
     unsetenv("XDG_RUNTIME_DIR");
 }
 
+// Row 15, where a notice shows its text, as it stood when the last key was read.
+std::string LastKeyNoticeRow;
+void KeepLastKeyNoticeRow() {
+    LastKeyNoticeRow = qtest::Row(15);
+}
+
+// A tail past 126 characters would reach the player cut, and the cut path can name another
+// file: "/q " + C:\ and 13 folders (119 characters) + ABCDEFGH.MOD would become ...\ABCD.
+// P tells so; Ctrl-P, whose tail has " -l ", leaves such files out of its ring, and with
+// nothing else tagged runs nothing.
+TEST_F(PlayerTest, NoFileIsHandedOverCutAt126Characters) {
+    std::string deep = "c";
+    for (int i = 0; i < 12; ++i) deep += "/AAAAAAAA";
+    deep += "/ABCDEFG";
+    MakeTree({{deep + "/ABCDEFGH.MOD", 10}, {deep + "/ABCD", 10}, {deep + "/A", 10}});
+    ASSERT_TRUE(Start({}, deep));
+    ASSERT_EQ(CurrentDir.Length(), 119u);
+    const dos::KeyCode Home = Special(dos::scan::Home);
+    const std::string abcd = Host(deep + "/ABCD"), a = Host(deep + "/A");
+
+    Press({Home, Down, Down, Down});  // ABCDEFGH.MOD
+    std::vector<dos::Cell> before = qtest::Snapshot();
+    dos::SetScriptedKeyHook(KeepLastKeyNoticeRow);
+    Press({KeyP, Esc});  // Esc lets the notice go
+    EXPECT_NE(LastKeyNoticeRow.find("Path too long."), std::string::npos);
+    EXPECT_TRUE(qtest::SameScreen(qtest::Snapshot(), before));
+    EXPECT_TRUE(Runs().empty());
+
+    Press({Space, Home, Down, Down, Space});  // ABCDEFGH.MOD and ABCD (129 with " -l ")
+    before = qtest::Snapshot();
+    PlayInTurn(1);
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_TRUE(qtest::SameScreen(qtest::Snapshot(), before));
+
+    Press({Home, Down, Down, KeyP});  // ABCD: a tail of 126 characters
+    Press({Home, Down, Space});       // A: 126 characters with " -l "
+    PlayInTurn(2);
+    EXPECT_EQ(Runs(), (std::vector<PlayerRun>{{"/q", abcd}, {"/q", "-l", a}, {"/q", "-l", a}}));
+}
+
+// Alt-P's tail holds the list file's path, which the private scratch directory can make long.
+TEST_F(PlayerTest, AltPDoesNotHandOverAListPathCutAt126Characters) {
+    std::filesystem::create_directories(Host("c/QUORVEL/" + ListHostName));
+    std::string scratch = "d";
+    for (int i = 0; i < 12; ++i) scratch += "/AAAAAAAA";
+    scratch += "/RUN";  // D:\ and 13 folders: 115 characters, 127 with the list file's name
+    MakeTree({{scratch + "/"}});
+    chmod(Host(scratch).c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", Host(scratch).c_str(), 1);
+    StartInMusic({"A.MOD"});
+    Press({Down, Space});
+    const std::vector<dos::Cell> before = qtest::Snapshot();
+    dos::SetScriptedKeyHook(KeepLastKeyNoticeRow);
+    Press({AltP, Esc});
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_NE(LastKeyNoticeRow.find("Path too long."), std::string::npos);
+    EXPECT_TRUE(qtest::SameScreen(qtest::Snapshot(), before));
+    EXPECT_TRUE(Runs().empty());
+}
+
 TEST_F(PlayerTest, EveryPlayCommandPutsTheScreenBack) {
     StartInMusic({"A.MOD", "B.MOD"});
     Press({Down, Space});
@@ -331,6 +391,36 @@ TEST_F(PlayerTest, QuorvelPlayTurnsTheListIntoHostPaths) {
                                       MusicHost("a b.mod")};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(files, expected);
+}
+
+// The shell's runtime keeps a DOS name with its file for the whole session, so after
+// LONGNA~1.MOD is deleted LONGNA~2.MOD is still longname2.mod, though a fresh listing would
+// number it 1. quorvel-play is told what the list's names mean and plays that file; the
+// exit leaves nothing of the run beside the program.
+TEST_F(PlayerTest, QuorvelPlayPlaysTheFilesTheShellMeans) {
+    const std::string play = std::string(QUORVEL_BUILD_DIR) + "/quorvel-play";
+    if (!std::filesystem::exists(play)) GTEST_SKIP() << play << " is not built";
+    std::filesystem::create_symlink(play, Host("c/BIN/QP"));
+    WriteConfig("C:\\BIN\\QP C:\\BIN\\REC\r\n");
+    StartInMusic({"longname1.mod", "longname2.mod", "longname3.mod"});
+    const auto besideProgram = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Host("c/QUORVEL")))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = besideProgram();
+    Press({Down});
+    ASSERT_EQ(EntryTable[CursorIndex].Name, "LONGNA~1.MOD");
+    Type("dy");
+    ASSERT_FALSE(HostExists("c/MUSIC/longname1.mod"));
+    Press({Special(dos::scan::Home), Down});
+    ASSERT_EQ(EntryTable[CursorIndex].Name, "LONGNA~2.MOD");
+    Press({Space, AltP});
+    EXPECT_EQ(Runs(), std::vector<PlayerRun>{{MusicHost("longname2.mod")}});
+    ExitShell();
+    EXPECT_EQ(besideProgram(), before);
 }
 
 }  // namespace
