@@ -274,7 +274,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     if (!S_ISDIR(st.st_mode) && HostLink(from.c_str(), to.c_str()) == 0) {
         struct stat linked;
         Removal old = HostLstat(to.c_str(), &linked) == 0 ? RemoveIfStill(from, linked, false)
-                                                           : Removal::Failed;
+                                                          : Removal::Failed;
         if (old == Removal::Removed) return true;
         if (old == Removal::Failed) HostUnlink(to.c_str());
         errno = EEXIST;
@@ -690,12 +690,12 @@ bool GetFileSize(std::string_view dosPath, uint64_t* size) {
     return LocateExisting(dosPath, &loc) && HostAttributes(loc.Host, nullptr, size);
 }
 
-bool EraseFile(std::string_view dosPath) {
+bool EraseFile(std::string_view dosPath, bool readOnlyToo) {
     Located loc;
     uint8_t attr;
     if (!LocateExisting(dosPath, &loc) || loc.WantsDir || !HostAttributes(loc.Host, &attr, nullptr))
         return false;
-    if (attr & (AttrDirectory | AttrReadOnly)) return false;
+    if ((attr & AttrDirectory) || ((attr & AttrReadOnly) && !readOnlyToo)) return false;
     return UnlinkHostEntry(loc.Host);
 }
 

@@ -21,7 +21,10 @@ bool GetAttributes(std::string_view dosPath, uint8_t* attr);
 bool SetAttributes(std::string_view dosPath, uint8_t attr);
 bool GetFileSize(std::string_view dosPath, uint64_t* size);
 
-bool EraseFile(std::string_view dosPath);
+// Refuses a read-only file unless readOnlyToo: the file is then erased as it is, its
+// permissions never changed first, since they are those of every other name of the file (a
+// hard link) and of the file a symbolic link leads to.
+bool EraseFile(std::string_view dosPath, bool readOnlyToo = false);
 // Renames within a directory or moves within one host file system; fails when the new
 // name already exists.
 bool RenameEntry(std::string_view oldPath, std::string_view newPath);

@@ -69,8 +69,8 @@ void TransferTaggedFiles(bool moving) {
     }
 }
 
-// One tagged file of a delete run: read-only files are erased too. A file that stays gets
-// its read-only flag back and a notice; one already gone needs neither.
+// One tagged file of a delete run: read-only files are erased too, their flags untouched. A
+// file that stays gets a notice; one already gone needs none.
 void DeleteTaggedFile(std::string_view name) {
     if (!FitsInPath(name)) {
         FailureNoticeInRun("Path too long.");

@@ -49,17 +49,13 @@ void DeleteEntry() {
         RestoreWholeScreen();
         return;
     }
-    GetFileFlags(path, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
     if (!ConfirmRemoval(kind, name)) {
         RestoreWholeScreen();
         return;
     }
     RedrawFrames = true;
-    if (FlagReadOnly) ClearReadOnly(path);
-    bool removed = kind == 'D' ? RemoveDir(path) : EraseFile(path);
-    if (!removed && (FileExists(path) || DirExists(path + '\\'))) {
-        if (FlagReadOnly) SetFileFlags(path, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
+    bool removed = kind == 'D' ? RemoveDir(path) : EraseEvenIfReadOnly(path);
+    if (!removed && (FileExists(path) || DirExists(path + '\\')))
         return EndWithFailure("Delete failed.");
-    }
     RefreshAfterRemoval(oldCount, oldIndex);
 }

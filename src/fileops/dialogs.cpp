@@ -187,13 +187,3 @@ bool TransferFile(std::string_view source, ShortString<255>& target, bool moving
         return moving ? MoveOver(source, dest, &target) : CopyOver(source, dest, &target);
     return moving ? MoveFile(source, dest, &target) : CopyFile(source, dest, &target);
 }
-
-bool EraseEvenIfReadOnly(std::string_view path) {
-    bool readOnly, hidden, sysFile, archive;
-    GetFileFlags(path, readOnly, hidden, sysFile, archive);
-    ClearReadOnly(path);
-    if (EraseFile(path)) return true;
-    // The file stays as it was found, read-only flag included.
-    if (readOnly) SetFileFlags(path, readOnly, hidden, sysFile, archive);
-    return false;
-}

@@ -53,9 +53,6 @@ bool OverwriteDialog(std::string_view target);
 // (a target that is the source under another path too). On success target names the file
 // that holds the data (the source's long name may have another alias there).
 bool TransferFile(std::string_view source, ShortString<255>& target, bool moving, bool replacing);
-// Clears the read-only flag and erases the file; when the erase fails the file keeps its
-// read-only flag and false is returned.
-bool EraseEvenIfReadOnly(std::string_view path);
 // Whether CurrentDir + name fits in a path. In a directory deep enough that it does not, the
 // cut path would name another file (ABCDEFGH.MOD cut to ABCDE): the file is then left alone,
 // with the notice "Path too long.".

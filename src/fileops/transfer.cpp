@@ -81,9 +81,8 @@ void MoveEntry() {
         RestoreWholeScreen();
         if (!replace) return;
     }
-    // A read-only file is made writable for the move, as DOS will not move it otherwise; its
-    // flags then go to the target, or back to the source when the move fails.
-    if (FlagReadOnly) ClearReadOnly(source);
+    // A read-only file moves as it is: making it writable first would make writable every
+    // other name of it (a hard link) and the file a link leads to. Its flags go with it.
     if (!TransferFile(source, target, true, replacing)) {
         SetFileFlags(source, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
         return EndWithFailure("Move failed.");

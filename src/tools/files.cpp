@@ -159,6 +159,10 @@ bool EraseFile(std::string_view path) {
     return dos::EraseFile(path);
 }
 
+bool EraseEvenIfReadOnly(std::string_view path) {
+    return dos::EraseFile(path, true);
+}
+
 bool RenameFile(std::string_view oldPath, std::string_view newPath) {
     return dos::RenameEntry(oldPath, newPath);
 }

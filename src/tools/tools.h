@@ -86,5 +86,8 @@ bool TargetExists(std::string_view source, ShortString<255>& dest);
 // link, a bind mount, two drives mapped onto one folder).
 bool SameEntry(std::string_view a, std::string_view b);
 bool EraseFile(std::string_view path);
+// Erases a file, read-only or not, leaving its flags alone: when the erase fails, the file is
+// as it was.
+bool EraseEvenIfReadOnly(std::string_view path);
 bool RenameFile(std::string_view oldPath, std::string_view newPath);
 bool RemoveDir(std::string_view path);

@@ -1,4 +1,7 @@
 // D: deleting the highlighted file or removing an empty subdirectory.
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,43 @@ TEST_F(DeleteTest, ReadOnlyFileStaysReadOnlyOnNoAndGoesOnYes) {
 
 // A hidden subdirectory is listed as a file; erasing it as a file fails. The refusal is
 // told, and the screen comes back with the bar on the same entry.
+// A read-only file under two names, or reached through a link: removing or moving one name
+// leaves the file read-only under the other, as the file's permissions are those of both.
+TEST_F(DeleteTest, OneNameOfAReadOnlyFileGoesWithoutMakingTheOtherWritable) {
+    struct Case {
+        const char* what;
+        const char* keys;
+        bool tagged;
+        bool symlink;
+    } cases[] = {
+        {"D of a hard link", "dy", false, false},
+        {"Alt-D of a hard link", "", true, false},
+        {"M of a hard link", "myd:\\\r", false, false},
+        {"D of a symbolic link", "dy", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Host("c/MUSIC"));
+        std::filesystem::remove_all(Host("d/SONG.MOD"));
+        MakeTree({{"c/MUSIC/KEEP/SONG.MOD", 20, ReadOnly}});
+        std::string other = Host("c/MUSIC/KEEP/SONG.MOD");
+        std::string name = Host("c/MUSIC/SONG.MOD");
+        ASSERT_EQ(
+            c.symlink ? symlink(other.c_str(), name.c_str()) : link(other.c_str(), name.c_str()),
+            0);
+        StartIn("c/MUSIC");
+        BarTo("SONG.MOD");
+        if (c.tagged) {
+            Press({dos::Ordinary(' '), dos::Special(dos::scan::AltD), dos::Ordinary('y')});
+        } else {
+            Type(c.keys);
+        }
+        EXPECT_FALSE(HostExists("c/MUSIC/SONG.MOD"));
+        EXPECT_EQ(ReadHostFile("c/MUSIC/KEEP/SONG.MOD").size(), 20u);
+        EXPECT_TRUE(HostReadOnly("c/MUSIC/KEEP/SONG.MOD"));
+    }
+}
+
 TEST_F(DeleteTest, RefusedDeleteKeepsTheBarOnTheSameEntry) {
     MakeTree({{"d/.cache/"}, {"d/A.MOD", 1}, {"d/B.MOD", 1}});
     StartIn("d");
