@@ -16,6 +16,8 @@ int CursorColumn = 1;
 int CursorRow = 1;
 bool CursorShown = true;
 bool Headless = true;
+long long LastShownMs = 0;
+constexpr long long FrameMs = 15;
 
 bool OnScreen(int x, int y) {
     return x >= 1 && x <= ScreenColumns && y >= 1 && y <= ScreenRows;
@@ -89,7 +91,13 @@ void UseHeadlessPresenter() {
 }
 
 void Present() {
-    if (!Headless) terminal::Show(Video, CursorColumn, CursorRow, CursorShown);
+    if (Headless) return;
+    terminal::Show(Video, CursorColumn, CursorRow, CursorShown);
+    LastShownMs = terminal::MonotonicMs();
+}
+
+void PresentAtFrameRate() {
+    if (!Headless && terminal::MonotonicMs() - LastShownMs >= FrameMs) Present();
 }
 
 void LeaveFullScreen() {

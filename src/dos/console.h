@@ -51,6 +51,10 @@ void UseHeadlessPresenter();
 // the changed cells). Called by the keyboard and clock services before they wait, and by a
 // long file operation so that its progress is seen.
 void Present();
+// As Present, at most once a frame: for a test whether a key is waiting and for progress
+// shown between the files of a run, which would otherwise send every small file's name to
+// the terminal, faster than anyone can read it and at a cost beside the copy itself.
+void PresentAtFrameRate();
 
 // Hands the terminal back in its normal mode (child runs and exit). Idempotent.
 void LeaveFullScreen();

@@ -30,6 +30,7 @@
 #include <optional>
 #include <vector>
 
+#include "dos/console.h"
 #include "dos/faults.h"
 #include "dos/find.h"
 #include "dos/listing.h"
@@ -62,8 +63,6 @@ int HostOpen(const char* path, int flags, mode_t mode = 0) {
     if (flags & O_CREAT) RecheckListingUpdates();
     return open(path, flags, mode);
 }
-constexpr const char* TemporaryPrefix = ".quorvel-copy-";
-
 int HostCreateTemporary(char* pattern) {
     return faults::Inject(Call::Create) ? -1 : mkostemp(pattern, O_CLOEXEC);
 }
@@ -140,6 +139,7 @@ constexpr size_t CopyBufferBytes = 1024 * 1024;
 // Bytes one copy_file_range call is asked for: the kernel copies them without a trip
 // through user memory.
 constexpr size_t CopyRangeBytes = 1024 * 1024 * 1024;
+constexpr off_t LongCopyBytes = 8 * 1024 * 1024;
 
 // A DOS path made full and resolved to its host entry.
 struct Located {
@@ -199,7 +199,7 @@ std::string PrivateName(const std::string& dir) {
         uint64_t mixed = static_cast<uint64_t>(now.tv_nsec) * 2654435761u ^ getpid();
         std::memcpy(random, &mixed, sizeof random);
     }
-    std::string name = TemporaryPrefix;
+    std::string name(PrivateNamePrefix);
     for (uint8_t r : random) name += Letters[r % (sizeof Letters - 1)];
     return JoinHost(dir, name);
 }
@@ -390,7 +390,7 @@ bool SameHostFile(const std::string& a, const std::string& b) {
 // signal end the program while the copy is written.
 int CreateNamedTemporary(const std::string& dir, std::string* temporary) {
     SignalsHeld held;
-    *temporary = JoinHost(dir, std::string(TemporaryPrefix) + "XXXXXX");
+    *temporary = JoinHost(dir, std::string(PrivateNamePrefix) + "XXXXXX");
     int fd = HostCreateTemporary(temporary->data());
     if (fd >= 0) {
         HoldPending(*temporary);
@@ -469,6 +469,8 @@ bool CopyHostFile(const std::string& from, const std::string& to, Existing exist
         HostClose(in);
         return false;
     }
+    // A copy that takes long is a wait: what the program drew before it is shown first.
+    if (source.st_size >= LongCopyBytes) Present();
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     bool written = CopyBytes(in, out) && HostFchmod(out, source.st_mode & 0777) == 0 &&
                    HostFutimens(out, times) == 0 && (!durable || HostSync(out) == 0);
@@ -476,7 +478,7 @@ bool CopyHostFile(const std::string& from, const std::string& to, Existing exist
     ListingUpdate update(dir);
     if (!PlaceCopy(out, temporary, to, existing, written)) return false;
     if (existing == Existing::Replace) {
-        update.SameNames();
+        update.SameNames(HostBaseOf(to));
     } else {
         update.Added(HostBaseOf(to), DT_REG);
     }
@@ -510,7 +512,7 @@ bool RenameHostEntry(const std::string& from, const std::string& to, bool replac
     if (replace && !HostEntryMissing(from)) return !SameHostEntry(from, to);
     leaving.Removed(HostBaseOf(from));
     if (replace) {
-        arriving.SameNames();
+        arriving.SameNames(HostBaseOf(to));
     } else {
         arriving.Added(HostBaseOf(to), DT_UNKNOWN);
     }

@@ -92,7 +92,7 @@ bool HostListWriter::Close() {
     int fd = open(hostPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     if (replacing) {
-        update.SameNames();
+        update.SameNames(BaseOf(hostPath_));
     } else {
         update.Added(BaseOf(hostPath_), DT_REG);
     }

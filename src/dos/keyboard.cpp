@@ -135,7 +135,7 @@ KeyCode GetKey() {
 }
 
 bool KeyPressed() {
-    Present();
+    PresentAtFrameRate();
     if (ScanPending) return true;
     if (HeadlessConsole()) {
         if (!Script.empty()) return true;

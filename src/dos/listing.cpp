@@ -30,6 +30,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dos/dir_watch.h"
 #include "dos/find.h"
 
 namespace dos {
@@ -57,6 +58,41 @@ timespec CoarseNow() {
     timespec now;
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
     return now;
+}
+
+// The reads whose directories are watched, for the reports of their watches. Never
+// destroyed: cached reads leave it as they are destroyed, also at the program's end.
+std::vector<DirListing*>& WatchedListings() {
+    static auto* watched = new std::vector<DirListing*>;
+    return *watched;
+}
+
+// The updates under way, for RecheckListingUpdates (a rename has two) and the reports.
+std::vector<ListingUpdate*>& PendingUpdates() {
+    static std::vector<ListingUpdate*> pending;
+    return pending;
+}
+
+// A report of a watch: a change of a name goes to the update that holds the read, if one
+// does (it may be the update's own), else it is another program's change and the read is
+// stale. The file services' own temporaries are never listed, and are no change.
+void NoteReport(int watch, WatchedChange what, std::string_view name, bool added) {
+    if (what == WatchedChange::Name && name.starts_with(PrivateNamePrefix)) return;
+    for (DirListing* listing : WatchedListings()) {
+        if (what != WatchedChange::Lost && listing->Watch != watch) continue;
+        ListingUpdate* holder = nullptr;
+        for (ListingUpdate* update : PendingUpdates())
+            if (update->Holds() == listing) holder = update;
+        if (what == WatchedChange::Name && holder) {
+            holder->Reported(name, added);
+        } else {
+            listing->ChangedElsewhere = true;
+        }
+    }
+}
+
+void TakeReportedChanges() {
+    ReadWatchedChanges(NoteReport);
 }
 
 // Whether a directory's times, looked at in the tick `now`, cannot prove that a later change
@@ -223,14 +259,21 @@ std::shared_ptr<DirListing> ReadListing(const std::string& hostDir, const DirLis
     listing->HostDir = hostDir;
     timespec now = CoarseNow();
     listing->Fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing->Fd < 0) return nullptr;
+    // Watched before its names are read, so that no change after the read goes unreported;
+    // what was reported before belongs to the reads there already.
+    TakeReportedChanges();
+    listing->Watch = WatchDirectory(listing->Fd);
+    if (listing->Watch >= 0) WatchedListings().push_back(listing.get());
     struct stat st;
-    if (listing->Fd < 0 || fstat(listing->Fd, &st) != 0) return nullptr;
+    if (fstat(listing->Fd, &st) != 0) return nullptr;
     listing->Dev = st.st_dev;
     listing->Ino = st.st_ino;
     listing->Modified = st.st_mtim;
     listing->Changed = st.st_ctim;
-    listing->Racy = RacyTimes(st, now);
+    listing->Racy = listing->Watch < 0 && RacyTimes(st, now);
     listing->Tick = now;
+    listing->Checked = now;
     if (!ReadNames(listing.get())) return nullptr;
     SortByHostName(listing->Entries.Data(), listing->Count(), listing->Names.Data(), 0);
     std::unique_ptr<DirListing> remembered = TakeRememberedNames(st.st_dev, st.st_ino);
@@ -250,25 +293,42 @@ bool SameTimesAsDirectory(const DirListing& listing) {
            SameTime(st.st_ctim, listing.Changed);
 }
 
+bool PathLeadsToIt(const DirListing& listing) {
+    struct stat st;
+    return stat(listing.HostDir.c_str(), &st) == 0 && st.st_dev == listing.Dev &&
+           st.st_ino == listing.Ino;
+}
+
 bool InItsTick(const DirListing& listing) {
     return SameTime(CoarseNow(), listing.Tick);
 }
 
-bool StillCurrent(const DirListing& listing) {
+bool StillCurrent(DirListing& listing) {
+    if (listing.Watch >= 0) {
+        TakeReportedChanges();
+        if (listing.ChangedElsewhere) return false;
+        timespec now = CoarseNow();
+        if (SameTime(listing.Checked, now)) return true;
+        if (!PathLeadsToIt(listing)) return false;
+        listing.Checked = now;
+        return true;
+    }
     if (listing.Racy && !(listing.UpdatedInPlace && InItsTick(listing))) return false;
     return SameTimesAsDirectory(listing);
 }
 
 // The next use reads the directory again (keeping the names of this read).
 void MarkStale(DirListing* listing) {
+    listing->ChangedElsewhere = true;
     listing->Racy = true;
     listing->UpdatedInPlace = false;
     listing->Tick = {};
 }
 
 // A read brought up to date in place takes the directory's times after the change, and is
-// trusted for the tick of the change.
+// trusted for the tick of the change. A watched read needs no times.
 void Restamp(DirListing* listing) {
+    if (listing->Watch >= 0) return;
     timespec now = CoarseNow();
     struct stat st;
     if (stat(listing->HostDir.c_str(), &st) != 0 || st.st_dev != listing->Dev ||
@@ -278,8 +338,9 @@ void Restamp(DirListing* listing) {
     }
     listing->Modified = st.st_mtim;
     listing->Changed = st.st_ctim;
-    listing->Racy = RacyTimes(st, now);
+    listing->Racy = listing->Watch < 0 && RacyTimes(st, now);
     listing->Tick = now;
+    listing->Checked = now;
     listing->UpdatedInPlace = true;
 }
 
@@ -292,6 +353,13 @@ std::vector<std::shared_ptr<DirListing>>& Cache() {
 }  // namespace
 
 DirListing::~DirListing() {
+    if (Watch >= 0) {
+        auto& watched = WatchedListings();
+        watched.erase(std::find(watched.begin(), watched.end(), this));
+        bool shared = false;  // one directory under two paths has one watch
+        for (const DirListing* other : watched) shared = shared || other->Watch == Watch;
+        if (!shared) UnwatchDirectory(Watch);
+    }
     if (Fd >= 0) close(Fd);
 }
 
@@ -383,20 +451,20 @@ std::shared_ptr<DirListing> ListDirectory(const std::string& hostDir) {
     return listing;
 }
 
-// The updates under way, for RecheckListingUpdates (a rename has two).
-std::vector<ListingUpdate*>& PendingUpdates() {
-    static std::vector<ListingUpdate*> pending;
-    return pending;
-}
-
 ListingUpdate::ListingUpdate(const std::string& hostDir) {
     PendingUpdates().push_back(this);
     for (const std::shared_ptr<DirListing>& cached : Cache()) {
         if (cached->HostDir != hostDir) continue;
-        // A racy read is as good as a read made now while its tick lasts: a change of
-        // another program's before ours is then no older than the tick. Whether the
-        // directory is as read is checked just before the change (RecheckListingUpdates).
-        if (cached->Racy && !InItsTick(*cached)) return;
+        // A watched read is taken unless another program's change was reported. A racy read
+        // is as good as a read made now while its tick lasts: a change of another program's
+        // before ours is then no older than the tick. Whether the directory is as read is
+        // checked just before the change (RecheckListingUpdates).
+        if (cached->Watch >= 0) {
+            TakeReportedChanges();
+            if (cached->ChangedElsewhere) return;
+        } else if (cached->Racy && !InItsTick(*cached)) {
+            return;
+        }
         // A search in progress holds the read too: it is never changed under the search.
         if (cached.use_count() == 1) {
             listing_ = cached;
@@ -417,14 +485,42 @@ ListingUpdate::ListingUpdate(const std::string& hostDir) {
 }
 
 ListingUpdate::~ListingUpdate() {
+    if (noted_ && listing_ && listing_->Watch >= 0) {
+        TakeReportedChanges();
+        if (!ReportsAreOwnChanges()) Drop();
+    }
     if (!noted_) Drop();
     auto& pending = PendingUpdates();
     pending.erase(std::find(pending.begin(), pending.end(), this));
 }
 
 void RecheckListingUpdates() {
+    TakeReportedChanges();  // a watched read's reports wait in its update
     for (ListingUpdate* update : PendingUpdates())
-        if (update->listing_ && !SameTimesAsDirectory(*update->listing_)) update->Drop();
+        if (update->listing_ && update->listing_->Watch < 0 &&
+            !SameTimesAsDirectory(*update->listing_))
+            update->Drop();
+}
+
+void ListingUpdate::Reported(std::string_view hostName, bool added) {
+    reported_.emplace_back(std::string(hostName), added ? Kind::Added : Kind::Removed);
+}
+
+void ListingUpdate::Expect(std::string_view hostName, Kind kind) {
+    expected_.emplace_back(std::string(hostName), kind);
+}
+
+// Each reported change must be one of the update's own, each of those reported once; a name
+// replaced may have gone and come back.
+bool ListingUpdate::ReportsAreOwnChanges() {
+    for (const auto& [name, kind] : reported_) {
+        auto own = std::find_if(expected_.begin(), expected_.end(), [&](const auto& e) {
+            return e.first == name && (e.second == kind || e.second == Kind::Replaced);
+        });
+        if (own == expected_.end()) return false;
+        if (own->second != Kind::Replaced) expected_.erase(own);
+    }
+    return true;
 }
 
 void ListingUpdate::Drop() {
@@ -435,6 +531,7 @@ void ListingUpdate::Drop() {
 void ListingUpdate::Added(std::string_view hostName, uint8_t hostType) {
     noted_ = true;
     if (!listing_) return;
+    Expect(hostName, Kind::Added);
     DirListing& listing = *listing_;
     if (hostName.empty() || listing.FindHost(hostName) >= 0) return Drop();
     ListEntry entry{static_cast<uint32_t>(listing.Names.Size()), {}, HostFlags(hostType, hostName)};
@@ -449,14 +546,17 @@ void ListingUpdate::Added(std::string_view hostName, uint8_t hostType) {
     Restamp(&listing);
 }
 
-void ListingUpdate::SameNames() {
+void ListingUpdate::SameNames(std::string_view hostName) {
     noted_ = true;
-    if (listing_) Restamp(listing_.get());
+    if (!listing_) return;
+    Expect(hostName, Kind::Replaced);
+    Restamp(listing_.get());
 }
 
 void ListingUpdate::Removed(std::string_view hostName) {
     noted_ = true;
     if (!listing_) return;
+    Expect(hostName, Kind::Removed);
     DirListing& listing = *listing_;
     long i = listing.FindHost(hostName);
     if (i < 0) return Drop();

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "dos/naming.h"
 #include "dos/pod_array.h"
@@ -56,10 +58,21 @@ struct DirListing {
     timespec Tick{};    // of the read, or of the runtime's last change taken in place
     // Brought up to date in place: while racy, it serves until the clock leaves Tick.
     bool UpdatedInPlace = false;
+    // The directory's watch (dir_watch.h), -1 when it has none. A watched read is current
+    // until a change that is not the runtime's own is reported, so it needs neither the racy
+    // rule nor the directory's times: a lookup takes the reports, and looks at the path in
+    // case it now leads to another directory, once a tick.
+    int Watch = -1;
+    bool ChangedElsewhere = false;
+    timespec Checked{};  // the tick its path was last found to lead to it
     PodArray<ListEntry> Entries;
     PodArray<char> Names;
     DosNameIndex Index;
 };
+
+// The names the file services give the files they hold while they work (a copy before it
+// is complete, a moved file's source set aside for its last check).
+constexpr std::string_view PrivateNamePrefix = ".quorvel-copy-";
 
 // The host path of a name in a host directory (which is "/" or has no trailing '/').
 std::string JoinHost(const std::string& dir, std::string_view name);
@@ -95,14 +108,24 @@ class ListingUpdate {
     // hostType is the host's d_type of the new entry (DT_UNKNOWN when not known).
     void Added(std::string_view hostName, uint8_t hostType);
     void Removed(std::string_view hostName);
-    // The change left the names as they were (a file replaced by another of its name).
-    void SameNames();
+    // The change left the names as they were: hostName was replaced by another file.
+    void SameNames(std::string_view hostName);
+
+    // A reported change of the directory while the update holds its read.
+    void Reported(std::string_view hostName, bool added);
+    const DirListing* Holds() const { return listing_.get(); }
 
   private:
     friend void RecheckListingUpdates();
+    enum class Kind : uint8_t { Added, Removed, Replaced };
     void Drop();
+    void Expect(std::string_view hostName, Kind kind);
+    bool ReportsAreOwnChanges();
     std::shared_ptr<DirListing> listing_;
     bool noted_ = false;
+    // The changes of this update, and the changes the directory's watch reported meanwhile:
+    // a report that is none of them is another program's change.
+    std::vector<std::pair<std::string, Kind>> expected_, reported_;
 };
 
 // Called by the file services just before each host call that may change a directory: an

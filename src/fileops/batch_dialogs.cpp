@@ -59,8 +59,9 @@ void BatchProgress(std::string_view verb) {
 void ShowBatchFile(std::string_view name) {
     WriteCentered(5, 18, 76, name, 15, 0, 0);
     WriteCentered(5, 20, 76, DestPath + name, 15, 0, 0);
-    // A long copy must be seen to be under way before it starts.
-    dos::Present();
+    // A long copy is seen to be under way before it starts: the copy shows what is drawn
+    // before it begins on a file that takes long.
+    dos::PresentAtFrameRate();
 }
 
 void DeleteProgress() {
@@ -71,7 +72,7 @@ void DeleteProgress() {
 
 void ShowDeleteFile(std::string_view path) {
     WriteCentered(5, 19, 76, path, 15, 0, 0);
-    dos::Present();
+    dos::PresentAtFrameRate();
 }
 
 bool BatchOverwritePrompt(std::string_view target) {
