@@ -87,7 +87,7 @@ const DecodeCase CompleteKeys[] = {
     {"\x1bq", Special(0x10)},
     {"\x1bz", Special(0x2C)},
     {"\r", Ordinary(13)},
-    {"\n", Ordinary(13)},
+    {"\n", Ordinary(10)},  // Ctrl-J, not Enter
     {"\t", Ordinary(9)},
     {"\x7f", Ordinary(8)},
     {"\x08", Ordinary(8)},
