@@ -26,6 +26,7 @@
 #include "dos/console.h"
 #include "dos/drives.h"
 #include "dos/paths.h"
+#include "dos/terminal.h"
 
 namespace dos {
 
@@ -205,6 +206,7 @@ int RunProgram(std::string_view command, std::string_view tail) {
     sigprocmask(SIG_SETMASK, &all, &mask);  // no handler of ours may run in the child
     pid_t pid = fork();
     if (pid == 0) StartChild(program.c_str(), argv.data(), cwd.c_str(), &mask, pipeEnds[1]);
+    if (pid > 0) terminal::SetRunningChild(pid);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     close(pipeEnds[1]);
 
@@ -212,6 +214,7 @@ int RunProgram(std::string_view command, std::string_view tail) {
     if (pid > 0) {
         bool failed = ExecFailed(pipeEnds[0]);
         int waited = WaitFor(pid);
+        terminal::SetRunningChild(0);
         if (!failed) status = waited;
     }
     close(pipeEnds[0]);

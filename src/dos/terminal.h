@@ -24,6 +24,9 @@ void Reset();
 void Show(const VideoMemory& cells, int cursorX, int cursorY, bool cursorVisible);
 void Leave();
 bool Active();
+// The program a run is waiting for (0: none). A signal that ends the program is passed on
+// to it, and the program waited for, before the terminal is put back.
+void SetRunningChild(int pid);
 uint64_t BytesWritten();
 // Writes the bytes to standard output whole, going on after an interrupted write and
 // stopping at an error; returns how many were written. Safe in a signal handler.
