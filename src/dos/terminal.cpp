@@ -28,6 +28,7 @@
 #include <list>
 #include <string>
 
+#include "dos/cp437.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/pending.h"
@@ -60,30 +61,6 @@ constexpr int AnsiColour[16] = {
     11,  // 14 yellow
     15,  // 15 white
 };
-
-// Line-drawing letters (VT100 alternate character set) for B0h-DBh, used outside UTF-8:
-// shades are the checkerboard, double lines become single ones, the full block is solid.
-constexpr char LineDrawingFrom0xB0[] =
-    "aaaxuuukkuxkjjjk"  // B0-BF ░▒▓│┤╡╢╖╕╣║╗╝╜╛┐
-    "mvwtqnttmlvwtqnv"  // C0-CF └┴┬├─┼╞╟╚╔╩╦╠═╬╧
-    "vwwmmllnnjl0";     // D0-DB ╨╤╥╙╘╒╓╫╪┘┌█
-
-// Plain ASCII for every byte, used outside UTF-8 where no line-drawing piece fits.
-constexpr char AsciiStandIns[] =
-    " @@v****#o#mfdd*"                   // 00-0F ☺☻♥♦♣♠•◘○◙♂♀♪♫☼
-    "><|!PS_|^v><L-^v"                   // 10-1F ►◄↕‼¶§▬↨↑↓→←∟↔▲▼
-    " !\"#$%&'()*+,-./0123456789:;<=>?"  // 20-3F ASCII
-    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"  // 40-5F
-    "`abcdefghijklmnopqrstuvwxyz{|}~^"   // 60-7F, 7F ⌂
-    "CueaaaaceeeiiiAA"                   // 80-8F Çüéâäàåçêëèïîì ÄÅ
-    "EaAooouuyOUcLYPf"                   // 90-9F ÉæÆôöòûùÿÖÜ¢£¥₧ƒ
-    "aiounNao?--24!<>"                   // A0-AF áíóúñÑªº¿⌐¬½¼¡«»
-    ":##|++++++|+++++"                   // B0-BF shades and box pieces
-    "++++-++++++++=++"                   // C0-CF
-    "+++++++++++#####"                   // D0-DF box pieces and blocks
-    "aBGpSsutFTOd8pen"                   // E0-EF αßΓπΣσµτΦΘΩδ∞φε∩
-    "=+><()/~o..vn2# ";  // F0-FF ≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ and the blank FFh
-static_assert(sizeof AsciiStandIns == 257, "one stand-in per byte");
 
 constexpr const char* EnlargeRequest =
     "Please enlarge the terminal to at least 80 columns and 25 rows.";
@@ -693,15 +670,6 @@ bool Wait(int timeoutMs, bool watchInput) {
 
 int CursesColour(int dosColour) {
     return AnsiColour[dosColour & 0x0F];
-}
-
-char LineDrawingLetter(uint8_t ch) {
-    if (ch < 0xB0 || ch > 0xDB) return 0;
-    return LineDrawingFrom0xB0[ch - 0xB0];
-}
-
-char AsciiStandIn(uint8_t ch) {
-    return AsciiStandIns[ch];
 }
 
 void Reset() {

@@ -32,11 +32,8 @@ uint64_t BytesWritten();
 // stopping at an error; returns how many were written. Safe in a signal handler.
 size_t WriteStdout(const char* bytes, size_t count);
 
-// How the terminal shows a cell: the ANSI (curses) number of a DOS colour, the VT100
-// line-drawing letter of a box piece (0 for other bytes), the ASCII stand-in of any byte.
+// The ANSI (curses) number of a DOS colour.
 int CursesColour(int dosColour);
-char LineDrawingLetter(uint8_t ch);
-char AsciiStandIn(uint8_t ch);
 
 // Waits until the keyboard has bytes to read or timeoutMs passes (-1: no limit). A resize
 // of the terminal is shown at once and waiting goes on. True when input is waiting.
