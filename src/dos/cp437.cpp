@@ -3,9 +3,9 @@
 // suits, arrows, ...) rather than acting as control codes, 00h and FFh show as blanks.
 // In file names 00h-7Fh are ASCII and 80h-FFh the letters, box pieces and symbols of the
 // code page; FFh, a blank glyph, stands for NO-BREAK SPACE.
-#include <cstdint>
+#include "dos/cp437.h"
 
-#include "dos/paths.h"
+#include <cstdint>
 
 namespace dos {
 
@@ -43,6 +43,30 @@ constexpr char32_t UpperHalf[128] = {
     U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',  // F8-FF, FF no-break space
 };
 
+// Line-drawing letters (VT100 alternate character set) for B0h-DBh, used outside UTF-8:
+// shades are the checkerboard, double lines become single ones, the full block is solid.
+constexpr char LineDrawingFrom0xB0[] =
+    "aaaxuuukkuxkjjjk"  // B0-BF ░▒▓│┤╡╢╖╕╣║╗╝╜╛┐
+    "mvwtqnttmlvwtqnv"  // C0-CF └┴┬├─┼╞╟╚╔╩╦╠═╬╧
+    "vwwmmllnnjl0";     // D0-DB ╨╤╥╙╘╒╓╫╪┘┌█
+
+// Plain ASCII for every byte, used outside UTF-8 where no line-drawing piece fits.
+constexpr char AsciiStandIns[] =
+    " @@v****#o#mfdd*"                   // 00-0F ☺☻♥♦♣♠•◘○◙♂♀♪♫☼
+    "><|!PS_|^v><L-^v"                   // 10-1F ►◄↕‼¶§▬↨↑↓→←∟↔▲▼
+    " !\"#$%&'()*+,-./0123456789:;<=>?"  // 20-3F ASCII
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"  // 40-5F
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"   // 60-7F, 7F ⌂
+    "CueaaaaceeeiiiAA"                   // 80-8F Çüéâäàåçêëèïîì ÄÅ
+    "EaAooouuyOUcLYPf"                   // 90-9F ÉæÆôöòûùÿÖÜ¢£¥₧ƒ
+    "aiounNao?--24!<>"                   // A0-AF áíóúñÑªº¿⌐¬½¼¡«»
+    ":##|++++++|+++++"                   // B0-BF shades and box pieces
+    "++++-++++++++=++"                   // C0-CF
+    "+++++++++++#####"                   // D0-DF box pieces and blocks
+    "aBGpSsutFTOd8pen"                   // E0-EF αßΓπΣσµτΦΘΩδ∞φε∩
+    "=+><()/~o..vn2# ";  // F0-FF ≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ and the blank FFh
+static_assert(sizeof AsciiStandIns == 257, "one stand-in per byte");
+
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t ch) {
@@ -69,6 +93,15 @@ bool UnicodeToCp437(char32_t cp, uint8_t* ch) {
         }
     }
     return false;
+}
+
+char LineDrawingLetter(uint8_t ch) {
+    if (ch < 0xB0 || ch > 0xDB) return 0;
+    return LineDrawingFrom0xB0[ch - 0xB0];
+}
+
+char AsciiStandIn(uint8_t ch) {
+    return AsciiStandIns[ch];
 }
 
 }  // namespace dos

@@ -28,6 +28,7 @@
 #include "dos/drives.h"
 #include "dos/hostlist.h"
 #include "dos/paths.h"
+#include "dos/terminal.h"
 
 extern char** environ;
 
@@ -216,6 +217,7 @@ int RunWithEnvironment(std::string_view command, std::string_view tail,
     pid_t pid = fork();
     if (pid == 0)
         StartChild(program.c_str(), argv.data(), envp.data(), cwd.c_str(), &mask, pipeEnds[1]);
+    if (pid > 0) terminal::SetRunningChild(pid);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     close(pipeEnds[1]);
 
@@ -223,6 +225,7 @@ int RunWithEnvironment(std::string_view command, std::string_view tail,
     if (pid > 0) {
         bool failed = ExecFailed(pipeEnds[0]);
         int waited = WaitFor(pid);
+        terminal::SetRunningChild(0);
         if (!failed) status = waited;
     }
     close(pipeEnds[0]);

@@ -1,11 +1,12 @@
 // The keyboard services of the BIOS and DOS: wait for a key, test whether one is waiting,
 // and direct console input that gives a special key as 0 followed by its scan code.
-// On the terminal the bytes are read raw and decoded here (Esc and Alt+key told apart by a
-// short wait); headless, the keys come from a scripted queue that cannot hang a test: once
-// it is empty it presses Esc and Alt-X by turns, notes that it ran dry, and in the end
-// aborts the process.
+// On the terminal the bytes are read raw, stamped with when they came in, and decoded here
+// (Esc and Alt+key told apart by a short wait from the Esc's arrival); headless, the keys come from
+// a scripted queue that cannot hang a test: once it is empty it presses Esc and Alt-X by turns,
+// notes that it ran dry, and in the end aborts the process.
 #include "dos/keyboard.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -16,28 +17,37 @@ namespace dos {
 
 namespace {
 
-// How long the bytes of one key may take to arrive. Esc followed by a key within this time
-// is Alt+key; after it a lone Esc is Esc.
-constexpr int EscapeWaitMs = 30;
 // How many keys an empty scripted queue supplies before it gives up on the test.
 constexpr int DryKeyLimit = 20;
 // Key tests on an empty queue with no key read in between that count as a hang.
 constexpr long IdleKeyTestLimit = 1000000;
 
-std::deque<KeyCode> Script;
+// A scripted key and the push that brought it: a test's keys arrive as they are pushed.
+struct ScriptedKey {
+    KeyCode Key;
+    uint64_t Arrival;
+};
+
+std::deque<ScriptedKey> Script;
+uint64_t Pushes = 0;
 bool RanDry = false;
 int DryKeysGiven = 0;
 void (*ScriptedKeyHook)() = nullptr;
 long IdleKeyTests = 0;
 
-// The second half of a special key read through ReadRawChar.
+// The second half of a special key read through ReadRawChar, and when its key arrived.
 bool ScanPending = false;
 uint8_t PendingScan = 0;
+uint64_t PendingScanArrival = 0;
 
-// Terminal bytes not yet decoded, and when the last of them arrived.
-uint8_t InputBytes[64];
-size_t InputLength = 0;
-long long LastInputMs = 0;
+ArrivedInput Input;
+
+// The key a terminal key test found, kept for the GetKey that follows.
+bool LookaheadValid = false;
+KeyCode Lookahead;
+uint64_t LookaheadArrival = 0;
+// The arrival of the key GetKey handed out last.
+uint64_t LastKeyArrival = 0;
 
 KeyCode DryKey() {
     RanDry = true;
@@ -45,6 +55,7 @@ KeyCode DryKey() {
         std::fputs("scripted key queue ran dry: the program kept waiting for keys\n", stderr);
         std::abort();
     }
+    LastKeyArrival = Pushes;
     return DryKeysGiven++ % 2 == 0 ? Ordinary(27) : Special(scan::AltX);
 }
 
@@ -52,78 +63,119 @@ KeyCode NextScriptedKey() {
     IdleKeyTests = 0;
     if (ScriptedKeyHook) ScriptedKeyHook();
     if (Script.empty()) return DryKey();
-    KeyCode key = Script.front();
+    ScriptedKey next = Script.front();
     Script.pop_front();
-    return key;
+    LastKeyArrival = next.Arrival;
+    return next.Key;
 }
 
-void ReadAvailableInput() {
-    size_t n = terminal::ReadInput(InputBytes + InputLength, sizeof InputBytes - InputLength);
-    if (n > 0) {
-        InputLength += n;
-        LastInputMs = terminal::MonotonicMs();
+// Everything the terminal has sent so far, into Input with the time it is taken in.
+void TakeInTerminalBytes() {
+    uint8_t chunk[512];
+    while (Input.Room() > 0) {
+        size_t n = terminal::ReadInput(chunk, std::min(sizeof chunk, Input.Room()));
+        if (n == 0) return;
+        Input.Add(chunk, n, terminal::MonotonicMs());
     }
 }
 
-void DropInput(size_t count) {
-    for (size_t i = count; i < InputLength; ++i) InputBytes[i - count] = InputBytes[i];
-    InputLength -= count;
+// True when a terminal key is decided now; it is then the lookahead.
+bool DecideTerminalKey(LoneEsc rule) {
+    if (LookaheadValid) return true;
+    TakeInTerminalBytes();
+    LookaheadValid = Input.TakeKey(terminal::MonotonicMs(), rule, &Lookahead, &LookaheadArrival);
+    return LookaheadValid;
 }
 
-// Decodes the next key from the bytes received so far. `settled` says the sender has had
-// its time to finish a sequence, so a prefix is decided as it stands.
-bool TakeDecodedKey(bool settled, KeyCode* key) {
-    while (InputLength > 0) {
+KeyCode WaitForTerminalKey() {
+    // Part of a sequence waits for the rest until its time is up; nothing waits for a key.
+    while (!DecideTerminalKey(LoneEsc::Waits))
+        terminal::WaitForInput(Input.WaitMs(terminal::MonotonicMs()));
+    LookaheadValid = false;
+    LastKeyArrival = LookaheadArrival;
+    return Lookahead;
+}
+
+KeyCode NextKey() {
+    if (HeadlessConsole()) return NextScriptedKey();
+    return WaitForTerminalKey();
+}
+
+}  // namespace
+
+void ArrivedInput::Add(const uint8_t* bytes, size_t count, long long nowMs) {
+    count = std::min(count, Room());
+    if (count == 0) return;
+    ++arrivals_;
+    for (size_t i = 0; i < count; ++i) {
+        bytes_[length_] = bytes[i];
+        arrivedMs_[length_] = nowMs;
+        arrival_[length_] = arrivals_;
+        ++length_;
+    }
+}
+
+void ArrivedInput::Remove(size_t at, size_t count) {
+    std::copy(bytes_ + at + count, bytes_ + length_, bytes_ + at);
+    std::copy(arrivedMs_ + at + count, arrivedMs_ + length_, arrivedMs_ + at);
+    std::copy(arrival_ + at + count, arrival_ + length_, arrival_ + at);
+    length_ -= count;
+}
+
+bool ArrivedInput::TakeKey(long long nowMs, LoneEsc rule, KeyCode* key, uint64_t* arrival) {
+    while (length_ > 0) {
         size_t used = 0;
-        DecodeResult result = DecodeKey(InputBytes, InputLength, settled, key, &used);
+        int waitMs = 0;
+        DecodeResult result =
+            NextArrivedKey(bytes_, length_, arrivedMs_[0], nowMs, rule, key, &used, &waitMs);
         if (result == DecodeResult::NeedMore) {
             // A full buffer of a sequence nobody finishes is not a key.
-            if (InputLength == sizeof InputBytes) DropInput(InputLength);
+            if (length_ == Capacity) Clear();
             return false;
         }
-        DropInput(used);
+        *arrival = arrival_[0];
+        Remove(0, used);
         if (result == DecodeResult::Complete) return true;
     }
     return false;
 }
 
-bool SequenceSettled() {
-    return terminal::MonotonicMs() - LastInputMs >= EscapeWaitMs;
-}
-
-KeyCode WaitForTerminalKey() {
-    KeyCode key;
-    for (;;) {
-        ReadAvailableInput();
-        if (TakeDecodedKey(false, &key)) return key;
-        if (InputLength == 0) {
-            terminal::WaitForInput(-1);
-            continue;
+bool ArrivedInput::TakeKeyArrivedAfter(uint64_t arrival, long long nowMs, KeyCode* key) {
+    size_t at = 0;
+    while (at < length_) {
+        size_t used = 0;
+        int waitMs = 0;
+        DecodeResult result = NextArrivedKey(bytes_ + at, length_ - at, arrivedMs_[at], nowMs,
+                                             LoneEsc::Waits, key, &used, &waitMs);
+        if (result == DecodeResult::NeedMore) return false;
+        if (result == DecodeResult::Complete && arrival_[at] > arrival) {
+            Remove(at, used);
+            return true;
         }
-        // Part of a sequence: give the rest a moment to arrive, then decide.
-        long long waited = terminal::MonotonicMs() - LastInputMs;
-        if (waited < EscapeWaitMs &&
-            terminal::WaitForInput(static_cast<int>(EscapeWaitMs - waited)))
-            continue;
-        ReadAvailableInput();
-        if (TakeDecodedKey(SequenceSettled(), &key)) return key;
+        at += used;
     }
+    return false;
 }
 
-// The key a terminal key test found, kept for the GetKey that follows.
-bool LookaheadValid = false;
-KeyCode Lookahead;
-
-KeyCode NextKey() {
-    if (HeadlessConsole()) return NextScriptedKey();
-    if (LookaheadValid) {
-        LookaheadValid = false;
-        return Lookahead;
-    }
-    return WaitForTerminalKey();
+int ArrivedInput::WaitMs(long long nowMs) const {
+    if (length_ == 0) return -1;
+    long long left = arrivedMs_[0] + EscapeWaitMs - nowMs;
+    return left > 0 ? static_cast<int>(left) : 0;
 }
 
-}  // namespace
+DecodeResult NextArrivedKey(const uint8_t* bytes, size_t length, long long arrivedMs,
+                            long long nowMs, LoneEsc rule, KeyCode* key, size_t* used,
+                            int* waitMs) {
+    *waitMs = 0;
+    DecodeResult result = DecodeKey(bytes, length, false, key, used);
+    if (result != DecodeResult::NeedMore) return result;
+    bool loneEsc = length == 1 && bytes[0] == 0x1B;
+    long long left = arrivedMs + EscapeWaitMs - nowMs;
+    if ((loneEsc && rule == LoneEsc::IsEsc) || left <= 0)
+        return DecodeKey(bytes, length, true, key, used);
+    *waitMs = static_cast<int>(left);
+    return DecodeResult::NeedMore;
+}
 
 KeyCode GetKey() {
     Present();
@@ -134,7 +186,7 @@ KeyCode GetKey() {
     return NextKey();
 }
 
-bool KeyPressed() {
+bool KeyPressed(LoneEsc rule) {
     PresentAtFrameRate();
     if (ScanPending) return true;
     if (HeadlessConsole()) {
@@ -145,10 +197,36 @@ bool KeyPressed() {
         RanDry = true;
         return true;
     }
-    if (LookaheadValid) return true;
-    ReadAvailableInput();
-    LookaheadValid = TakeDecodedKey(SequenceSettled(), &Lookahead);
-    return LookaheadValid;
+    return DecideTerminalKey(rule);
+}
+
+KeyMark MarkArrivedKeys() {
+    if (HeadlessConsole()) return Pushes;
+    TakeInTerminalBytes();
+    return Input.Arrivals();
+}
+
+bool TakeKeyTypedSince(KeyMark mark, KeyCode* key) {
+    if (ScanPending) {
+        if (PendingScanArrival <= mark) return false;
+        *key = GetKey();
+        return true;
+    }
+    if (HeadlessConsole()) {
+        auto typed = std::find_if(Script.begin(), Script.end(),
+                                  [mark](const ScriptedKey& k) { return k.Arrival > mark; });
+        if (typed == Script.end()) return false;
+        *key = typed->Key;
+        Script.erase(typed);
+        return true;
+    }
+    Present();
+    if (DecideTerminalKey(LoneEsc::Waits) && LookaheadArrival > mark) {
+        *key = GetKey();
+        return true;
+    }
+    TakeInTerminalBytes();
+    return Input.TakeKeyArrivedAfter(mark, terminal::MonotonicMs(), key);
 }
 
 uint8_t ReadRawChar() {
@@ -161,6 +239,7 @@ uint8_t ReadRawChar() {
     if (key.Class == 'n') return key.Code;
     ScanPending = true;
     PendingScan = key.Code;
+    PendingScanArrival = LastKeyArrival;
     return 0;
 }
 
@@ -169,7 +248,7 @@ void PushKeys(std::initializer_list<KeyCode> keys) {
 }
 
 void PushKey(KeyCode key) {
-    Script.push_back(key);
+    Script.push_back({key, ++Pushes});
 }
 
 void PushText(std::string_view ordinaryChars) {

@@ -51,10 +51,65 @@ uint8_t AltScanCode(char letter);
 enum class DecodeResult { Complete, NotMine, NeedMore };
 DecodeResult DecodeKey(const uint8_t* bytes, size_t length, bool final, KeyCode* key, size_t* used);
 
+// How long the bytes of one key may take to arrive, counted from the first of them: Esc
+// followed by a key within this time is Alt+key; after it a lone Esc is Esc.
+constexpr int EscapeWaitMs = 30;
+
+// How a key test takes an Esc that nothing follows yet. Waits: it may begin a sequence, so
+// it is Esc only once its wait is over. IsEsc: where Esc is the only key that means anything
+// (a tagged run's check between files and its notices, the pause between player runs), it
+// is Esc at once; a partial sequence still waits.
+enum class LoneEsc { Waits, IsEsc };
+
+// The next key of the bytes that have arrived, decided at nowMs; arrivedMs is when the first
+// of them arrived. Complete and NotMine as DecodeKey; NeedMore while a prefix is still within
+// its wait, with *waitMs the time left.
+DecodeResult NextArrivedKey(const uint8_t* bytes, size_t length, long long arrivedMs,
+                            long long nowMs, LoneEsc rule, KeyCode* key, size_t* used, int* waitMs);
+
+// Terminal bytes not yet taken as keys, with when each arrived and which arrival (a count of
+// the times bytes came in) brought it. Decisions take the time as an argument, so they are
+// pure functions of the bytes and their arrival.
+class ArrivedInput {
+  public:
+    static constexpr size_t Capacity = 4096;  // a paste of keys is kept whole
+    size_t Room() const { return Capacity - length_; }
+    bool Empty() const { return length_ == 0; }
+    uint64_t Arrivals() const { return arrivals_; }
+    // Bytes that arrived at nowMs, as much as there is room for; one arrival.
+    void Add(const uint8_t* bytes, size_t count, long long nowMs);
+    // Takes the next key when it is decided at nowMs; *arrival is the arrival of its first
+    // byte. Bytes that form no key are dropped on the way.
+    bool TakeKey(long long nowMs, LoneEsc rule, KeyCode* key, uint64_t* arrival);
+    // Removes the first decided key whose first byte came after the given arrival; keys
+    // before it stay. True when one was removed, its code in *key.
+    bool TakeKeyArrivedAfter(uint64_t arrival, long long nowMs, KeyCode* key);
+    // How long the bytes at the front may still wait for the rest of their sequence; -1 when
+    // nothing is waiting.
+    int WaitMs(long long nowMs) const;
+    void Clear() { length_ = 0; }
+
+  private:
+    void Remove(size_t at, size_t count);
+    uint8_t bytes_[Capacity];
+    long long arrivedMs_[Capacity];
+    uint64_t arrival_[Capacity];
+    size_t length_ = 0;
+    uint64_t arrivals_ = 0;
+};
+
 // Waits for one key (presents the screen first).
 KeyCode GetKey();
 // True when a key is waiting; never blocks (presents the screen first).
-bool KeyPressed();
+bool KeyPressed(LoneEsc rule = LoneEsc::Waits);
+
+// A command's start: every key that has arrived by the mark was typed before the command,
+// every later one while it ran.
+using KeyMark = uint64_t;
+KeyMark MarkArrivedKeys();
+// Takes the first waiting key that arrived after the mark, if there is one; keys that had
+// arrived before it stay waiting.
+bool TakeKeyTypedSince(KeyMark mark, KeyCode* key);
 // Reads one raw character, waiting for it: an ordinary key's character, or for a special
 // key 0 first and its scan code on the next call, as DOS's direct console input does.
 uint8_t ReadRawChar();

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/cp437.h"
+
 namespace dos {
 
 // DOS error numbers the runtime reports.
@@ -43,10 +45,5 @@ bool HostToDosPath(std::string_view hostPath, std::string* dosPath);
 // a base of 1-8, an optional '.' and extension of 1-3 characters, none of
 // blank, control characters, '"' '*' '+' ',' '/' ':' ';' '<' '=' '>' '?' '\' '|'.
 bool IsValidShortName(std::string_view name);
-
-// Code page 437 <-> Unicode.
-char32_t Cp437ToUnicode(uint8_t ch);           // the screen glyph (0x10 is U+25BA, ...)
-char32_t Cp437ToUnicodeInName(uint8_t ch);     // in file names: 0x80-0xFF, 0xFF is U+00A0
-bool UnicodeToCp437(char32_t cp, uint8_t* ch);  // false when CP437 has no such character
 
 }  // namespace dos

@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include <list>
 #include <string>
 
+#include "dos/cp437.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/pending.h"
@@ -60,30 +62,6 @@ constexpr int AnsiColour[16] = {
     15,  // 15 white
 };
 
-// Line-drawing letters (VT100 alternate character set) for B0h-DBh, used outside UTF-8:
-// shades are the checkerboard, double lines become single ones, the full block is solid.
-constexpr char LineDrawingFrom0xB0[] =
-    "aaaxuuukkuxkjjjk"  // B0-BF ░▒▓│┤╡╢╖╕╣║╗╝╜╛┐
-    "mvwtqnttmlvwtqnv"  // C0-CF └┴┬├─┼╞╟╚╔╩╦╠═╬╧
-    "vwwmmllnnjl0";     // D0-DB ╨╤╥╙╘╒╓╫╪┘┌█
-
-// Plain ASCII for every byte, used outside UTF-8 where no line-drawing piece fits.
-constexpr char AsciiStandIns[] =
-    " @@v****#o#mfdd*"                   // 00-0F ☺☻♥♦♣♠•◘○◙♂♀♪♫☼
-    "><|!PS_|^v><L-^v"                   // 10-1F ►◄↕‼¶§▬↨↑↓→←∟↔▲▼
-    " !\"#$%&'()*+,-./0123456789:;<=>?"  // 20-3F ASCII
-    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"  // 40-5F
-    "`abcdefghijklmnopqrstuvwxyz{|}~^"   // 60-7F, 7F ⌂
-    "CueaaaaceeeiiiAA"                   // 80-8F Çüéâäàåçêëèïîì ÄÅ
-    "EaAooouuyOUcLYPf"                   // 90-9F ÉæÆôöòûùÿÖÜ¢£¥₧ƒ
-    "aiounNao?--24!<>"                   // A0-AF áíóúñÑªº¿⌐¬½¼¡«»
-    ":##|++++++|+++++"                   // B0-BF shades and box pieces
-    "++++-++++++++=++"                   // C0-CF
-    "+++++++++++#####"                   // D0-DF box pieces and blocks
-    "aBGpSsutFTOd8pen"                   // E0-EF αßΓπΣσµτΦΘΩδ∞φε∩
-    "=+><()/~o..vn2# ";  // F0-FF ≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ and the blank FFh
-static_assert(sizeof AsciiStandIns == 257, "one stand-in per byte");
-
 constexpr const char* EnlargeRequest =
     "Please enlarge the terminal to at least 80 columns and 25 rows.";
 
@@ -104,6 +82,12 @@ struct Capabilities {
     const char* Smacs;  // line-drawing set on
     const char* Rmacs;  // and off
     const char* Enacs;  // enable the line-drawing set
+    // What a program may leave switched on, put back after every child run and at exit.
+    const char* Rmir;  // insert mode off
+    const char* Csr;   // scroll region (top, bottom)
+    const char* Smam;  // autowrap on
+    const char* Rmkx;  // cursor and keypad keys in their normal mode
+    const char* Op;    // the terminal's own colours
     // xterm's own modes (no terminfo capability): save the Meta key's mode and have it send
     // Esc before the key, as Alt+key arrives from other terminals, then restore it. Without
     // this, xterm in a UTF-8 locale sends Alt-X as the character U+00F8.
@@ -141,14 +125,22 @@ int TerminalColumns = 0, TerminalRows = 0;
 
 termios SavedModes;
 bool SavedModesValid = false;
-// What undoes full-screen mode, ready for the signal handlers, which may not format.
-char LeaveBytes[128];
+// What undoes full-screen mode, and what puts back the modes a child may have left on,
+// ready for the signal handlers, which may not format.
+char LeaveBytes[512];
 size_t LeaveLength = 0;
+char ModeResetBytes[384];
+size_t ModeResetLength = 0;
 
 std::string Out;
 uint64_t BytesSent = 0;
 
 volatile sig_atomic_t ResizeSeen = 0;
+volatile sig_atomic_t ContinueSeen = 0;
+// Stopped (SIGTSTP) from full screen: take it again when continued.
+volatile sig_atomic_t ResumeFullScreen = 0;
+// The program a run is waiting for (0: none), for the handlers that end the program.
+volatile sig_atomic_t RunningChild = 0;
 int WakePipe[2] = {-1, -1};
 bool HandlersInstalled = false;
 
@@ -219,6 +211,11 @@ void LoadCapabilities() {
     Caps.Smacs = Cap("smacs", nullptr);
     Caps.Rmacs = Cap("rmacs", nullptr);
     Caps.Enacs = Cap("enacs", nullptr);
+    Caps.Rmir = Cap("rmir", "\033[4l");
+    Caps.Csr = Cap("csr", "\033[%i%p1%d;%p2%dr");
+    Caps.Smam = Cap("smam", "\033[?7h");
+    Caps.Rmkx = Cap("rmkx", "\033[?1l\033>");
+    Caps.Op = Cap("op", "\033[39;49m");
     const char* term = std::getenv("TERM");
     bool xterm = term != nullptr && std::strncmp(term, "xterm", 5) == 0;
     Caps.MetaSendsEscape = xterm ? "\033[?1036s\033[?1036h" : nullptr;
@@ -405,17 +402,55 @@ void ClearTerminal() {
 
 // ---- terminal modes and signals ----
 
-void PrepareLeaveBytes() {
+void Keep(const std::string& s, char* bytes, size_t capacity, size_t* length) {
+    *length = s.size() < capacity ? s.size() : 0;
+    std::memcpy(bytes, s.data(), *length);
+}
+
+// Insert mode, origin mode and a scroll region garble every later redraw; mouse reporting
+// and bracketed paste turn clicks and pastes into keys; application cursor and keypad
+// modes change what the keys send; a character set or colours stay on the user's terminal.
+// Terminfo has strings for some; the others are the VT and xterm private modes.
+std::string ModeResets() {
     std::string s;
-    if (Caps.Rmacs) s += Caps.Rmacs;
-    if (Caps.Sgr0) s += Caps.Sgr0;
+    auto add = [&s](const char* cap) {
+        if (cap != nullptr) s += cap;
+    };
+    add(Caps.Rmir);
+    s += "\033[?6l";  // origin mode off (it also homes the cursor)
+    if (Caps.Csr != nullptr) s += tiparm(Caps.Csr, 0, std::max(TerminalRows, 1) - 1);
+    add(Caps.Smam);
+    s += "\033[?1000l\033[?1002l\033[?1003l\033[?1005l\033[?1006l\033[?1015l";  // mouse
+    s += "\033[?2004l";                                                         // paste
+    add(Caps.Rmkx);
+    add(Caps.Rmacs);
+    s += "\033(B";  // G0 is ASCII
+    add(Caps.Sgr0);
+    add(Caps.Op);
+    return s;
+}
+
+void MeasureTerminal() {
+    winsize ws;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        TerminalColumns = ws.ws_col;
+        TerminalRows = ws.ws_row;
+    } else {
+        TerminalColumns = ScreenColumns;
+        TerminalRows = ScreenRows;
+    }
+}
+
+void PrepareLeaveBytes() {
+    std::string resets = ModeResets();
+    Keep(resets, ModeResetBytes, sizeof ModeResetBytes, &ModeResetLength);
+    std::string s = resets;
     if (Caps.Cnorm) s += Caps.Cnorm;
     if (Caps.MetaRestore) s += Caps.MetaRestore;
     if (Caps.Rmcup) s += Caps.Rmcup;
     // Without an alternate screen the shell's screen would stay under the user's next lines.
     if (!Caps.Rmcup && Caps.Clear) s += Caps.Clear;
-    LeaveLength = s.size() < sizeof LeaveBytes ? s.size() : 0;
-    std::memcpy(LeaveBytes, s.data(), LeaveLength);
+    Keep(s, LeaveBytes, sizeof LeaveBytes, &LeaveLength);
 }
 
 // Async-signal-safe: writes prepared bytes and sets the saved modes back.
@@ -426,9 +461,37 @@ void RestoreTerminal() {
     if (SavedModesValid) tcsetattr(STDIN_FILENO, TCSADRAIN, &SavedModes);
 }
 
+// How long a program that the ending signal was passed on to may take to end, in steps of
+// ChildStepNs; after that it is killed.
+constexpr int ChildEndSteps = 500;
+constexpr long ChildStepNs = 10000000;
+
+// Async-signal-safe: passes the signal to the running program and waits for it to end.
+// It ran on the user's screen in its own modes: those are put back, as after any run.
+void EndRunningChild(int sig) {
+    pid_t child = RunningChild;
+    if (child <= 0) return;
+    RunningChild = 0;
+    kill(child, sig);
+    int status;
+    timespec step = {0, ChildStepNs};
+    int steps = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (++steps == ChildEndSteps) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        nanosleep(&step, nullptr);
+    }
+    BytesSent += WriteStdout(ModeResetBytes, ModeResetLength);
+    if (SavedModesValid) tcsetattr(STDIN_FILENO, TCSADRAIN, &SavedModes);
+}
+
 void EndOnSignal(int sig) {
     int saved = errno;
     SettlePendingOnSignal();
+    EndRunningChild(sig);
     RestoreTerminal();
     errno = saved;
     // The handler was reset to the default action on entry: raised again, the signal ends
@@ -436,13 +499,46 @@ void EndOnSignal(int sig) {
     raise(sig);
 }
 
-void NoteResize(int) {
-    int saved = errno;
-    ResizeSeen = 1;
+void WakeWaiter() {
     if (WakePipe[1] >= 0) {
         ssize_t ignored = write(WakePipe[1], "w", 1);
         (void)ignored;
     }
+}
+
+void NoteResize(int) {
+    int saved = errno;
+    ResizeSeen = 1;
+    WakeWaiter();
+    errno = saved;
+}
+
+// Job control: the terminal is given back before the program stops, and taken again (raw
+// mode, a full redraw) when it is continued.
+void StopOnSignal(int sig) {
+    int saved = errno;
+    if (FullScreen) {
+        RestoreTerminal();
+        ResumeFullScreen = 1;
+    }
+    struct sigaction byDefault, mine;
+    std::memset(&byDefault, 0, sizeof byDefault);
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(sig, &byDefault, &mine);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, sig);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(sig);  // stops here until continued
+    sigaction(sig, &mine, nullptr);
+    errno = saved;
+}
+
+void NoteContinue(int) {
+    int saved = errno;
+    ContinueSeen = 1;
+    WakeWaiter();
     errno = saved;
 }
 
@@ -461,13 +557,19 @@ void InstallHandlers() {
     sa.sa_handler = NoteResize;
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, nullptr);
+    sa.sa_handler = NoteContinue;
+    sigaction(SIGCONT, &sa, nullptr);
+    struct sigaction current;
+    if (sigaction(SIGTSTP, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+        sa.sa_handler = StopOnSignal;
+        sigaction(SIGTSTP, &sa, nullptr);
+    }
     sa.sa_handler = EndOnSignal;
     sa.sa_flags = SA_RESETHAND;
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
     // Signals sent from outside end the program with the terminal given back, unless the
     // program was started with them ignored (nohup, a background job), which stays so.
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        struct sigaction current;
         if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         sigaction(sig, &sa, nullptr);
     }
@@ -493,23 +595,32 @@ void EnterRawMode() {
 void EnterFullScreen() {
     InstallHandlers();
     EnterRawMode();
+    MeasureTerminal();
     PrepareLeaveBytes();
     ForgetTerminalState();
     Emit(Caps.Smcup);
+    // A child run may have left modes on; on the alternate screen their resets (some of
+    // which home the cursor) cost nothing, as the whole screen is painted next.
+    Out.append(ModeResetBytes, ModeResetLength);
     Emit(Caps.Enacs);
     Emit(Caps.MetaSendsEscape);
     FullScreen = 1;
+    ResumeFullScreen = 0;
     ResizeSeen = 1;  // measure the terminal now
 }
 
-void MeasureTerminal() {
-    winsize ws;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-        TerminalColumns = ws.ws_col;
-        TerminalRows = ws.ws_row;
-    } else {
-        TerminalColumns = ScreenColumns;
-        TerminalRows = ScreenRows;
+// Continued after a stop: full screen is taken again and painted whole. Stopped by SIGSTOP,
+// which cannot be caught, the program is still in full screen but the terminal may have
+// been set to other modes in the meantime.
+void TakeTerminalAfterStop() {
+    ContinueSeen = 0;
+    if (ResumeFullScreen) {
+        ResumeFullScreen = 0;
+        dos::Present();
+    } else if (FullScreen) {
+        EnterRawMode();
+        ResizeSeen = 1;
+        dos::Present();
     }
 }
 
@@ -547,6 +658,7 @@ bool Wait(int timeoutMs, bool watchInput) {
         pollfd fds[2] = {{watchInput ? STDIN_FILENO : -1, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
         int n = poll(fds, 2, wait);
         if (n > 0 && fds[1].revents != 0) DrainWakePipe();
+        if (ContinueSeen) TakeTerminalAfterStop();
         if (ResizeSeen && FullScreen) dos::Present();
         if (n < 0 && errno != EINTR) return false;
         if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return true;
@@ -558,15 +670,6 @@ bool Wait(int timeoutMs, bool watchInput) {
 
 int CursesColour(int dosColour) {
     return AnsiColour[dosColour & 0x0F];
-}
-
-char LineDrawingLetter(uint8_t ch) {
-    if (ch < 0xB0 || ch > 0xDB) return 0;
-    return LineDrawingFrom0xB0[ch - 0xB0];
-}
-
-char AsciiStandIn(uint8_t ch) {
-    return AsciiStandIns[ch];
 }
 
 void Reset() {
@@ -582,6 +685,7 @@ void Show(const VideoMemory& cells, int cursorX, int cursorY, bool cursorVisible
         ResizeSeen = 0;
         DrainWakePipe();
         MeasureTerminal();
+        PrepareLeaveBytes();
         // Whatever the terminal did to its contents while resizing, paint it all afresh.
         ClearTerminal();
     }
@@ -602,6 +706,10 @@ void Leave() {
     Flush();
     RestoreTerminal();
     ForgetTerminalState();
+}
+
+void SetRunningChild(int pid) {
+    RunningChild = pid;
 }
 
 bool Active() {

@@ -24,16 +24,16 @@ void Reset();
 void Show(const VideoMemory& cells, int cursorX, int cursorY, bool cursorVisible);
 void Leave();
 bool Active();
+// The program a run is waiting for (0: none). A signal that ends the program is passed on
+// to it, and the program waited for, before the terminal is put back.
+void SetRunningChild(int pid);
 uint64_t BytesWritten();
 // Writes the bytes to standard output whole, going on after an interrupted write and
 // stopping at an error; returns how many were written. Safe in a signal handler.
 size_t WriteStdout(const char* bytes, size_t count);
 
-// How the terminal shows a cell: the ANSI (curses) number of a DOS colour, the VT100
-// line-drawing letter of a box piece (0 for other bytes), the ASCII stand-in of any byte.
+// The ANSI (curses) number of a DOS colour.
 int CursesColour(int dosColour);
-char LineDrawingLetter(uint8_t ch);
-char AsciiStandIn(uint8_t ch);
 
 // Waits until the keyboard has bytes to read or timeoutMs passes (-1: no limit). A resize
 // of the terminal is shown at once and waiting goes on. True when input is waiting.

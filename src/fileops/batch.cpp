@@ -2,7 +2,8 @@
 // of the current directory, one after the other under a progress box, after one
 // confirmation for the whole batch. Esc typed between two files stops the run after the
 // file in hand. A file that cannot be handled (no room, its path too long, the copy or move
-// failed, the file itself cannot be erased) gets a notice and is skipped; the run goes on.
+// failed, the file itself cannot be erased) gets a notice and is skipped; the run goes on,
+// unless Esc ended the notice.
 // An old target the user agreed to replace goes only when the complete file takes its place.
 #include "fileops/fileops.h"
 #include "panel/panel.h"
@@ -34,26 +35,22 @@ bool AcceptBatchDestination() {
     return DestinationIsUsable();
 }
 
-// One tagged file of a copy or move run. Skipped files get their notice here.
-void TransferTaggedFile(std::string_view name, bool moving, uint64_t* knownFree) {
-    if (!FitsInPath(name)) {
-        FailureNoticeInRun("Path too long.");
-        return;
-    }
+// One tagged file of a copy or move run. Skipped files get their notice here; true when an
+// Esc ended it.
+bool TransferTaggedFile(std::string_view name, bool moving, uint64_t* knownFree) {
+    if (!FitsInPath(name)) return FailureNoticeInRun("Path too long.");
     ShortString<255> source = CurrentDir + name;
     ShortString<255> target = DestPath + name;
     if (!DestinationHasRoomFor(source, moving, knownFree)) {
         NoRoom = true;
-        SpaceNoticeInRun();
-        return;
+        return SpaceNoticeInRun();
     }
     bool replacing = TargetExists(source, target);
-    if (replacing && !BatchOverwritePrompt(target)) return;
-    if (!TransferFile(source, target, moving, replacing)) {
-        FailureNoticeInRun(moving ? "Move failed." : "Copy failed.");
-    } else if (moving) {
-        ForgetTag(name);
-    }
+    if (replacing && !BatchOverwritePrompt(target)) return false;
+    if (!TransferFile(source, target, moving, replacing))
+        return FailureNoticeInRun(moving ? "Move failed." : "Copy failed.");
+    if (moving) ForgetTag(name);
+    return false;
 }
 
 void TransferTaggedFiles(bool moving) {
@@ -64,24 +61,19 @@ void TransferTaggedFiles(bool moving) {
         NoRoom = false;
         ShortString<12> name = TagMemory[k];
         ShowBatchFile(name);
-        TransferTaggedFile(name, moving, &knownFree);
-        if (PollAbort()) break;
+        if (TransferTaggedFile(name, moving, &knownFree) || PollAbort()) break;
     }
 }
 
 // One tagged file of a delete run: read-only files are erased too, their flags untouched. A
-// file that stays gets a notice; one already gone needs none.
-void DeleteTaggedFile(std::string_view name) {
-    if (!FitsInPath(name)) {
-        FailureNoticeInRun("Path too long.");
-        return;
-    }
+// file that stays gets a notice; one already gone needs none. True when an Esc ended the
+// notice.
+bool DeleteTaggedFile(std::string_view name) {
+    if (!FitsInPath(name)) return FailureNoticeInRun("Path too long.");
     ShortString<255> path = CurrentDir + name;
-    if (EraseEvenIfReadOnly(path) || !FileExists(path)) {
-        ForgetTag(name);
-        return;
-    }
-    FailureNoticeInRun("Delete failed.");
+    if (!EraseEvenIfReadOnly(path) && FileExists(path)) return FailureNoticeInRun("Delete failed.");
+    ForgetTag(name);
+    return false;
 }
 
 // The end of a tagged move or delete: the saved screen is dropped and the panel read again,
@@ -117,8 +109,7 @@ void DeleteAllTagged() {
     DeleteProgress();
     for (int16_t k = 1; k <= TagCount; ++k) {
         ShowDeleteFile(CurrentDir + TagMemory[k]);
-        DeleteTaggedFile(TagMemory[k]);
-        if (PollAbort()) break;
+        if (DeleteTaggedFile(TagMemory[k]) || PollAbort()) break;
     }
     RebuildPanelAfterBatch();
 }

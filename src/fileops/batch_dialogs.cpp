@@ -89,19 +89,21 @@ bool BatchOverwritePrompt(std::string_view target) {
 }
 
 bool PollAbort() {
-    if (!dos::KeyPressed()) return false;
+    if (!dos::KeyPressed(LoneEsc::IsEsc)) return false;
     Key = GetKey();
     return Key.Code == KeyEsc;  // the key class is not looked at
 }
 
-void SpaceNoticeInRun() {
+bool SpaceNoticeInRun() {
     SaveRegion(NoticeX, NoticeY, NoticeWidth, NoticeHeight, 0, NoticeBuffer);
-    InsufficientSpaceNotice();
+    bool esc = InsufficientSpaceNotice(LoneEsc::IsEsc);
     RestoreRegion(NoticeX, NoticeY, NoticeWidth, NoticeHeight, 0, NoticeBuffer);
+    return esc;
 }
 
-void FailureNoticeInRun(std::string_view text) {
+bool FailureNoticeInRun(std::string_view text) {
     SaveRegion(NoticeX, NoticeY, NoticeWidth, NoticeHeight, 0, NoticeBuffer);
-    FailureNotice(text);
+    bool esc = FailureNotice(text, LoneEsc::IsEsc);
     RestoreRegion(NoticeX, NoticeY, NoticeWidth, NoticeHeight, 0, NoticeBuffer);
+    return esc;
 }

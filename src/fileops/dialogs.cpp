@@ -137,19 +137,19 @@ bool DestinationHasRoomFor(std::string_view source, bool moving, uint64_t* known
                      : DiskHasRoom(DestPath[0], source);
 }
 
-void NoticeBox(int x1, int y1, int x2, int y2, int textRow, std::string_view text, int frameColour,
-               int textColour) {
+bool NoticeBox(int x1, int y1, int x2, int y2, int textRow, std::string_view text, int frameColour,
+               int textColour, LoneEsc rule) {
     DrawBox(x1, y1, x2, y2, frameColour, 0, 0, 1);
     WriteCentered(x1, textRow, x2, text, textColour, 0, 0);
-    HoldNotice();
+    return HoldNotice(rule);
 }
 
 void InvalidDirectoryNotice() {
     NoticeBox(30, 14, 49, 16, 15, "Invalid directory.", 15, 14);
 }
 
-void InsufficientSpaceNotice() {
-    NoticeBox(30, 14, 50, 16, 15, "Insufficient space.", 15, 14);
+bool InsufficientSpaceNotice(LoneEsc rule) {
+    return NoticeBox(30, 14, 50, 16, 15, "Insufficient space.", 15, 14, rule);
 }
 
 // Over the rename dialog, in its place.
@@ -163,9 +163,9 @@ int FailureNoticeLeft(std::string_view text) {
     return (79 - static_cast<int>(text.size())) / 2;
 }
 
-void FailureNotice(std::string_view text) {
+bool FailureNotice(std::string_view text, LoneEsc rule) {
     int x1 = FailureNoticeLeft(text);
-    NoticeBox(x1, 14, x1 + static_cast<int>(text.size()) + 1, 16, 15, text, 15, 14);
+    return NoticeBox(x1, 14, x1 + static_cast<int>(text.size()) + 1, 16, 15, text, 15, 14, rule);
 }
 
 void DrawOverwritePrompt(std::string_view target) {

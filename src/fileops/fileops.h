@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tools/shortstring.h"
+#include "tools/tools.h"
 
 extern ShortString<255> DestPath;  // destination directory typed into the field
 extern bool NoRoom;                // DiskHasRoom refused the file being copied or moved
@@ -32,15 +33,16 @@ bool DestinationIsUsable();
 // Whether DestPath's drive has room for source; a move within one drive needs none, and its
 // drive is then not asked. knownFree, when given, is that of DiskHasRoomInRun.
 bool DestinationHasRoomFor(std::string_view source, bool moving, uint64_t* knownFree = nullptr);
-// The notices draw, hold (HoldNotice) and leave the screen for the caller to put back.
-void NoticeBox(int x1, int y1, int x2, int y2, int textRow, std::string_view text, int frameColour,
-               int textColour);
-void InvalidDirectoryNotice();                    // (30, 14)-(49, 16)
-void InsufficientSpaceNotice();                   // (30, 14)-(50, 16)
+// The notices draw, hold (HoldNotice, whose rule and answer they pass on) and leave the
+// screen for the caller to put back.
+bool NoticeBox(int x1, int y1, int x2, int y2, int textRow, std::string_view text, int frameColour,
+               int textColour, LoneEsc rule = LoneEsc::Waits);
+void InvalidDirectoryNotice();                                // (30, 14)-(49, 16)
+bool InsufficientSpaceNotice(LoneEsc rule = LoneEsc::Waits);  // (30, 14)-(50, 16)
 void NameExistsNotice(std::string_view newName);  // (24, 11)-(57, 15), over the rename box
 // "Copy failed." and the like: box (FailureNoticeLeft, 14)-(FailureNoticeLeft + length + 1,
 // 16), the text's own width, centred as the two notices above.
-void FailureNotice(std::string_view text);
+bool FailureNotice(std::string_view text, LoneEsc rule = LoneEsc::Waits);
 int FailureNoticeLeft(std::string_view text);
 // The question about an existing target: box (5, 12)-(75, 16), the target on row 14.
 void DrawOverwritePrompt(std::string_view target);
@@ -82,10 +84,13 @@ void ShowDeleteFile(std::string_view path);
 // DrawOverwritePrompt over its own saved rectangle (FieldBuffer): takes only N or Y, either
 // case; true on 'Y'.
 bool BatchOverwritePrompt(std::string_view target);
-bool PollAbort();  // reads one waiting key, if any; true when its code is Esc
+// Reads one waiting key, if any; true when its code is Esc. A lone Esc is Esc at once.
+bool PollAbort();
 // Notices during a run, over the saved rectangle columns 30-50, rows 14-16 (NoticeBuffer).
-void SpaceNoticeInRun();
-void FailureNoticeInRun(std::string_view text);
+// As between files, only Esc means anything there: true when an Esc ended the notice, which
+// ends the run.
+bool SpaceNoticeInRun();
+bool FailureNoticeInRun(std::string_view text);
 void CopyAllTagged();    // Alt-C
 void MoveAllTagged();    // Alt-M
 void DeleteAllTagged();  // Alt-D

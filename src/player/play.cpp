@@ -87,7 +87,7 @@ bool PauseBetweenRuns() {
             0);
     for (int tick = 1; tick <= PauseTicks; ++tick) {
         WaitForClockChange();
-        if (dos::KeyPressed() && ReadPauseChar() == KeyEsc) return true;
+        if (dos::KeyPressed(dos::LoneEsc::IsEsc) && ReadPauseChar() == KeyEsc) return true;
     }
     return false;
 }

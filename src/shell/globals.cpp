@@ -8,6 +8,7 @@
 bool QuitRequested;
 bool EmsAllowed;
 KeyCode Key;
+dos::KeyMark CommandStart;
 int SavedCursorX;
 int SavedCursorY;
 SaveBuffer ScreenBuffer;
@@ -82,6 +83,7 @@ void InitGlobals() {
     EmsAllowed = true;
     StartUpStopped = false;
     Key = KeyCode{};
+    CommandStart = 0;
     SavedCursorX = SavedCursorY = 0;
     for (SaveBuffer* b : {&ScreenBuffer, &DialogBuffer, &FieldBuffer, &NoticeBuffer})
         b->InUse = false;

@@ -6,10 +6,11 @@
 #include "tools/shortstring.h"
 #include "tools/tools.h"
 
-extern bool QuitRequested;  // set by Alt-X; the main loop ends after the turn
-extern bool EmsAllowed;     // cleared by /NE (accepted; the runtime has no overlays)
-extern KeyCode Key;         // the last key read, by the loop or a command's own reads
-extern int SavedCursorX;    // console cursor when the program started
+extern bool QuitRequested;         // set by Alt-X; the main loop ends after the turn
+extern bool EmsAllowed;            // cleared by /NE (accepted; the runtime has no overlays)
+extern KeyCode Key;                // the last key read, by the loop or a command's own reads
+extern dos::KeyMark CommandStart;  // keys that had arrived when the command began
+extern int SavedCursorX;           // console cursor when the program started
 extern int SavedCursorY;
 extern SaveBuffer ScreenBuffer;       // the console as found at start-up, until the exit
 extern SaveBuffer DialogBuffer;       // under a dialog, the help window or a player run

@@ -90,6 +90,7 @@ void RunKeyCommand(KeyCode key) {
 void HandleKey() {
     FlagReadOnly = FlagHidden = FlagSystem = FlagArchive = false;
     Key = GetKey();
+    CommandStart = dos::MarkArrivedKeys();
     if (Key.Class == 'n') Key.Code = static_cast<uint8_t>(UpCase(static_cast<char>(Key.Code)));
     RunKeyCommand(Key);
     // Also after a command that ended on an F-key of its own (the help screen closed by one).

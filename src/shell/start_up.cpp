@@ -88,7 +88,8 @@ bool StartUp(int argc, char** argv) {
 void MainLoop() {
     do {
         HandleKey();
-        if (dos::KeyPressed()) Key = GetKey();  // one key typed during the command is dropped
+        // One key typed while the command ran is dropped; keys typed before it stay.
+        dos::TakeKeyTypedSince(CommandStart, &Key);
     } while (!QuitRequested);
 }
 

@@ -130,14 +130,11 @@ void GotoXY(int x, int y) {
     dos::SetCursor(x, y);
 }
 
-void HoldNotice() {
+bool HoldNotice(dos::LoneEsc rule) {
     int changes = 0;
     int last = dos::ClockHundredths();
     while (changes < NoticeTicks) {
-        if (dos::KeyPressed()) {
-            dos::GetKey();
-            return;
-        }
+        if (dos::KeyPressed(rule)) return dos::GetKey().Code == KeyEsc;
         dos::ClockIdle();
         int now = dos::ClockHundredths();
         if (now != last) {
@@ -145,6 +142,7 @@ void HoldNotice() {
             ++changes;
         }
     }
+    return false;
 }
 
 void FatalError(std::string_view message) {

@@ -4,7 +4,8 @@
 //
 // Choices of ours: boxes use double lines; style 1 (a dialog or the frame opening) and
 // style 0 (panel boxes, dividers, redraws) end with the same cells. HoldNotice returns at the
-// first key, which it consumes, or after about two seconds. Save buffers are fixed objects.
+// first key, which it consumes, or after about two seconds; it tells whether that key was Esc,
+// and takes a lone Esc as the rule given says. Save buffers are fixed objects.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "tools/shortstring.h"
 
 using dos::KeyCode;
+using dos::LoneEsc;
 
 // Codes of the ordinary keys the input fields and dialogs look for.
 constexpr uint8_t KeyBackspace = 8;
@@ -43,8 +45,8 @@ void DiscardRegion(SaveBuffer& buffer);
 void ClearScreen();
 void CursorOff();
 void CursorOn();
-void GotoXY(int x, int y);  // positions off the screen are ignored
-void HoldNotice();
+void GotoXY(int x, int y);                       // positions off the screen are ignored
+bool HoldNotice(LoneEsc rule = LoneEsc::Waits);  // true when Esc ended it
 [[noreturn]] void FatalError(std::string_view message);
 
 // Files and drives

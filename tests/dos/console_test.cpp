@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/cp437.h"
 #include "dos/terminal.h"
 
 namespace {
@@ -89,12 +90,12 @@ TEST(TerminalPresenter, DosColoursMapToCursesColours) {
 
 TEST(TerminalPresenter, WithoutUtf8EveryByteHasAPrintableStandIn) {
     for (int b = 0; b < 256; ++b) {
-        char c = dos::terminal::AsciiStandIn(static_cast<uint8_t>(b));
+        char c = dos::AsciiStandIn(static_cast<uint8_t>(b));
         EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << b;
     }
-    EXPECT_EQ(dos::terminal::AsciiStandIn('A'), 'A');
-    EXPECT_EQ(dos::terminal::AsciiStandIn(0x10), '>');
-    EXPECT_EQ(dos::terminal::AsciiStandIn(0x82), 'e');
+    EXPECT_EQ(dos::AsciiStandIn('A'), 'A');
+    EXPECT_EQ(dos::AsciiStandIn(0x10), '>');
+    EXPECT_EQ(dos::AsciiStandIn(0x82), 'e');
 }
 
 TEST(TerminalPresenter, BoxPiecesUseTheLineDrawingSet) {
@@ -108,7 +109,7 @@ TEST(TerminalPresenter, BoxPiecesUseTheLineDrawingSet) {
         {0xB1, 'a'}, {0xDB, '0'}, {'A', 0},    {0xAF, 0},   {0xDC, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(dos::terminal::LineDrawingLetter(c.Byte), c.Letter) << "byte " << int(c.Byte);
+        EXPECT_EQ(dos::LineDrawingLetter(c.Byte), c.Letter) << "byte " << int(c.Byte);
 }
 
 }  // namespace

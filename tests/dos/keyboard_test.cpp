@@ -87,7 +87,7 @@ const DecodeCase CompleteKeys[] = {
     {"\x1bq", Special(0x10)},
     {"\x1bz", Special(0x2C)},
     {"\r", Ordinary(13)},
-    {"\n", Ordinary(13)},
+    {"\n", Ordinary(10)},  // Ctrl-J, not Enter
     {"\t", Ordinary(9)},
     {"\x7f", Ordinary(8)},
     {"\x08", Ordinary(8)},
@@ -178,6 +178,128 @@ TEST(DecodeKey, InputWithoutAPcKeyIsDropped) {
             << Printable(c.Bytes);
         EXPECT_EQ(used, c.Used) << Printable(c.Bytes);
     }
+}
+
+// The next key of what has arrived, decided at a given time (all times in ms).
+TEST(NextArrivedKey, ALoneEscWaitsFromItsArrivalExceptWhereOnlyEscCounts) {
+    using dos::LoneEsc;
+    struct Case {
+        const char* what;
+        std::string Bytes;
+        long long Arrived, Now;
+        LoneEsc Rule;
+        DecodeResult Result;
+        KeyCode Key;
+        int WaitMs;
+    } cases[] = {
+        {"lone Esc, just arrived",
+         "\x1b",
+         100,
+         100,
+         LoneEsc::Waits,
+         DecodeResult::NeedMore,
+         {},
+         30},
+        {"lone Esc, wait under way",
+         "\x1b",
+         100,
+         120,
+         LoneEsc::Waits,
+         DecodeResult::NeedMore,
+         {},
+         10},
+        {"lone Esc, wait over", "\x1b", 100, 130, LoneEsc::Waits, DecodeResult::Complete,
+         Ordinary(27), 0},
+        {"lone Esc where only Esc counts", "\x1b", 100, 100, LoneEsc::IsEsc, DecodeResult::Complete,
+         Ordinary(27), 0},
+        {"Esc and a letter is Alt", "\x1bx", 100, 100, LoneEsc::IsEsc, DecodeResult::Complete,
+         Special(0x2D), 0},
+        {"a partial sequence still waits",
+         "\x1b[",
+         100,
+         110,
+         LoneEsc::IsEsc,
+         DecodeResult::NeedMore,
+         {},
+         20},
+        {"a partial sequence, wait over", "\x1b[", 100, 131, LoneEsc::IsEsc, DecodeResult::Complete,
+         Ordinary(27), 0},
+        {"a partial character waits as long",
+         "\xc3",
+         100,
+         110,
+         LoneEsc::IsEsc,
+         DecodeResult::NeedMore,
+         {},
+         20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyCode key;
+        size_t used = 0;
+        int waitMs = -1;
+        auto bytes = reinterpret_cast<const uint8_t*>(c.Bytes.data());
+        ASSERT_EQ(dos::NextArrivedKey(bytes, c.Bytes.size(), c.Arrived, c.Now, c.Rule, &key, &used,
+                                      &waitMs),
+                  c.Result);
+        EXPECT_EQ(waitMs, c.WaitMs);
+        if (c.Result == DecodeResult::Complete) {
+            EXPECT_EQ(key, c.Key);
+        }
+    }
+}
+
+void Arrive(dos::ArrivedInput& input, const std::string& bytes, long long atMs) {
+    input.Add(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), atMs);
+}
+
+TEST(ArrivedInput, AnEscIsSettledByTheTimeItArrivedNotByWhatCameLater) {
+    dos::ArrivedInput input;
+    KeyCode key;
+    uint64_t arrival = 0;
+    Arrive(input, "\x1b", 0);
+    Arrive(input, "[", 20);  // the rest of a sequence that never comes
+    EXPECT_FALSE(input.TakeKey(29, dos::LoneEsc::Waits, &key, &arrival));
+    EXPECT_EQ(input.WaitMs(29), 1);
+    ASSERT_TRUE(input.TakeKey(30, dos::LoneEsc::Waits, &key, &arrival));
+    EXPECT_EQ(key, Ordinary(27));
+    ASSERT_TRUE(input.TakeKey(30, dos::LoneEsc::Waits, &key, &arrival));
+    EXPECT_EQ(key, Ordinary('['));
+    EXPECT_TRUE(input.Empty());
+    EXPECT_EQ(input.WaitMs(30), -1);
+}
+
+TEST(ArrivedInput, KeysThatCameTogetherAreTakenOneByOneWithTheirArrival) {
+    dos::ArrivedInput input;
+    Arrive(input, "\x1b[B\x1b[B\x1b[B\r", 5);  // a burst: Down Down Down Enter
+    const uint64_t burst = input.Arrivals();
+    Arrive(input, " ", 50);  // typed later
+    const KeyCode expected[] = {Special(0x50), Special(0x50), Special(0x50), Ordinary(13),
+                                Ordinary(' ')};
+    const uint64_t arrivals[] = {burst, burst, burst, burst, burst + 1};
+    for (int i = 0; i < 5; ++i) {
+        KeyCode key;
+        uint64_t arrival = 0;
+        ASSERT_TRUE(input.TakeKey(60, dos::LoneEsc::Waits, &key, &arrival)) << i;
+        EXPECT_EQ(key, expected[i]) << i;
+        EXPECT_EQ(arrival, arrivals[i]) << i;
+    }
+}
+
+TEST(ArrivedInput, OnlyTheFirstKeyTypedAfterAMarkIsTakenOut) {
+    dos::ArrivedInput input;
+    Arrive(input, "\x1b[B ", 0);  // Down and Space, typed before the mark
+    const uint64_t mark = input.Arrivals();
+    Arrive(input, "xy", 10);  // typed after it
+    KeyCode key;
+    ASSERT_TRUE(input.TakeKeyArrivedAfter(mark, 20, &key));
+    EXPECT_EQ(key, Ordinary('x'));
+    EXPECT_FALSE(input.TakeKeyArrivedAfter(input.Arrivals(), 20, &key));
+    std::string left;
+    uint64_t arrival = 0;
+    while (input.TakeKey(20, dos::LoneEsc::Waits, &key, &arrival))
+        left += key.Class == 's' ? '#' : static_cast<char>(key.Code);
+    EXPECT_EQ(left, "# y");
 }
 
 TEST(AltScanCode, EveryLetterHasThePcScanCode) {

@@ -34,6 +34,12 @@ expand_capabilities() {
             tput -T"$term" "$name" "${params[@]}" 2>/dev/null | od -An -tx1 | tr -d ' \n'
             echo
         done
+    # The modes a program may leave on that terminfo has no string for, put back after every
+    # run and at exit on every terminal: origin mode, mouse reporting, bracketed paste, G0.
+    printf '\e[?6l\n\e[?1000l\n\e(B\n' | while read -r sequence; do
+        printf '%s' "$sequence" | od -An -tx1 | tr -d ' \n'
+        echo
+    done
     # The one mode beyond terminfo, on xterm only: its Meta key mode saved, set and restored.
     if [[ $term == xterm* ]]; then
         printf '\e[?1036s\e[?1036h\e[?1036r' | od -An -tx1 | tr -d ' \n'

@@ -165,8 +165,7 @@ TEST_F(BatchTest, NoticesInARunPutBackTheirOwnRectangle) {
     BatchProgress("Copying file:");
     ShowBatchFile("LONGNAME.MOD");
     std::vector<dos::Cell> before = qtest::Snapshot();
-    for (const char* text : {"Copy failed.", "Move failed.", "Delete failed.",
-                             "Path too long."}) {
+    for (const char* text : {"Copy failed.", "Move failed.", "Delete failed.", "Path too long."}) {
         SCOPED_TRACE(text);
         dos::PushText("k");  // the notice goes at the first key
         FailureNoticeInRun(text);
@@ -447,6 +446,21 @@ TEST_P(EachBatchCommand, AFileThatVanishedBeforeItsTurnIsSkipped) {
     EXPECT_EQ(HostExists("d/OUT/C.MOD"), false);
     EXPECT_FALSE(HostExists("d/OUT/B.MOD") || HostExists("c/MUSIC/B.MOD"));
 }
+
+// Files that cannot be copied or moved (gone before their turn) each get a notice; an Esc that
+// ends one ends the run.
+class EachTransferCommand : public BatchTest, public ::testing::WithParamInterface<KeyCode> {};
+
+TEST_P(EachTransferCommand, EscThatEndsAFailureNoticeEndsTheRun) {
+    StartTagged({{"c/MUSIC/A.MOD", 10}, {"c/MUSIC/B.MOD", 20}, {"c/MUSIC/C.MOD", 30}});
+    std::filesystem::remove(Host("c/MUSIC/A.MOD"));
+    std::filesystem::remove(Host("c/MUSIC/B.MOD"));
+    RunBatch(GetParam(), "D:\\OUT", {Esc});
+    EXPECT_FALSE(HostExists("d/OUT/C.MOD"));
+    EXPECT_TRUE(HostExists("c/MUSIC/C.MOD"));
+}
+
+INSTANTIATE_TEST_SUITE_P(CopyMove, EachTransferCommand, ::testing::Values(AltC, AltM));
 
 // In a directory whose path leaves no room for a full 8.3 name, the tagged file's path would
 // be cut to the path of another file (ABCDEFGH.MOD to ABCDE); the file is skipped instead.

@@ -151,17 +151,34 @@ TEST_F(KeyTableTest, FunctionKeysChooseConfigurationsThatExist) {
     EXPECT_EQ(CurrentConfig, 1);
 }
 
-TEST_F(KeyTableTest, MainLoopDropsOneKeyTypedDuringACommand) {
+// Keys typed while the help screen waits for its key, pushed once as the help asks for it.
+void TypeDuringHelp() {
+    if (dos::PendingKeys() != 1) return;  // the help's own Esc is next
+    dos::SetScriptedKeyHook(nullptr);
+    dos::PushKeys({Special(dos::scan::Down), Special(dos::scan::Down), Special(dos::scan::AltX)});
+}
+
+TEST_F(KeyTableTest, MainLoopKeepsKeysTypedBeforeACommandAndDropsOneTypedDuringIt) {
     ASSERT_EQ(CursorIndex, 1);
-    // Every scripted key is already waiting, so each turn drops the key after its own:
-    // H opens help and Esc closes it, the first Down is dropped; the second moves the bar
-    // and 'X' is dropped; Alt-X ends the loop.
-    dos::PushKeys({Ordinary('H'), Ordinary(27), Special(dos::scan::Down), Special(dos::scan::Down),
-                   Ordinary('X'), Special(dos::scan::AltX)});
+    // A burst that arrived at once: every key of it is a command.
+    dos::PushKeys({Special(dos::scan::Down), Ordinary(' '), Ordinary(' '), Ordinary(' '),
+                   Special(dos::scan::AltX)});
+    MainLoop();
+    EXPECT_TRUE(QuitRequested);
+    EXPECT_EQ(TagCount, 3);
+    EXPECT_EQ(CursorIndex, 4);
+
+    // H opens the help and Esc closes it; of the keys typed while it was up, the first Down
+    // is dropped, the second moves the bar and Alt-X ends the loop.
+    QuitRequested = false;
+    Press({Special(dos::scan::Home)});
+    dos::PushKeys({Ordinary('H'), Ordinary(27)});
+    dos::SetScriptedKeyHook(TypeDuringHelp);
     MainLoop();
     EXPECT_TRUE(QuitRequested);
     EXPECT_EQ(CursorIndex, 2);
     EXPECT_EQ(dos::PendingKeys(), 0u);
+    EXPECT_FALSE(dos::KeyQueueRanDry());
 }
 
 TEST_F(KeyTableTest, ExitErasesTheListFileAndPutsTheConsoleBack) {
