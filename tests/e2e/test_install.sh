@@ -4,8 +4,8 @@
 # shell started through its links (by name on PATH, and by the link's path) from another
 # directory reads the configuration of the install folder and not one in the working
 # directory, that Alt-P plays a tagged file through the installed quorvel-show and
-# quorvel-play, that a second install keeps an edited QUORVEL.CFG, and that the manual page
-# renders without warnings where man is at hand.
+# quorvel-play, that a second install keeps an edited QUORVEL.CFG, that both manual pages
+# render without warnings where man is at hand, and that QUORVEL.DOC is their text.
 # Usage: test_install.sh BUILD_DIR
 set -euo pipefail
 
@@ -29,13 +29,16 @@ install_to_prefix
 for f in quorvel quorvel-play quorvel-show; do
     [ -f "$dir/$f" ] && [ -x "$dir/$f" ] || fail "$dir/$f is not an installed program"
 done
-[ -f "$dir/QUORVEL.CFG" ] && [ -f "$dir/quorvel.1" ] || fail "QUORVEL.CFG or quorvel.1 missing"
+for f in QUORVEL.CFG QUORVEL.DOC quorvel.1 quorvel-play.1; do
+    [ -f "$dir/$f" ] || fail "$dir/$f is missing"
+done
 expect_link() {
     [ -L "$1" ] && [ "$(readlink "$1")" = "$2" ] && [ -e "$1" ] || fail "$1 should link to $2"
 }
 expect_link "$prefix/bin/quorvel" ../lib/quorvel/quorvel
 expect_link "$prefix/bin/quorvel-play" ../lib/quorvel/quorvel-play
 expect_link "$prefix/share/man/man1/quorvel.1" ../../../lib/quorvel/quorvel.1
+expect_link "$prefix/share/man/man1/quorvel-play.1" ../../../lib/quorvel/quorvel-play.1
 
 # Player lines: program paths in the install folder, each there and runnable, each line
 # within the 75 characters the shell reads; the stand-in is last.
@@ -101,11 +104,27 @@ cmp -s <(grep -v 'my own player' "$dir/QUORVEL.CFG") "$dir/QUORVEL.CFG.new" ||
     fail "QUORVEL.CFG.new is not the configuration of this install"
 
 if command -v man >/dev/null; then
-    MANWIDTH=80 man -l --warnings "$prefix/share/man/man1/quorvel.1" \
-        >"$work/page" 2>"$work/page-warnings" || fail "man could not render the page"
-    [ ! -s "$work/page-warnings" ] || fail "man page warnings: $(cat "$work/page-warnings")"
+    render_page() {
+        MANWIDTH=80 man -l --warnings "$prefix/share/man/man1/$1" \
+            >"$work/page" 2>"$work/page-warnings" || fail "man could not render $1"
+        [ ! -s "$work/page-warnings" ] || fail "$1 warnings: $(cat "$work/page-warnings")"
+    }
+    render_page quorvel.1
     for section in KEYS "CONFIGURATION FILE" ENVIRONMENT QUORVEL-PLAY "EXIT STATUS"; do
-        grep -q "^$section" "$work/page" || fail "the man page has no $section section"
+        grep -q "^$section" "$work/page" || fail "quorvel.1 has no $section section"
     done
+    render_page quorvel-play.1
+    grep -q '^NAME' "$work/page" && grep -q '^EXIT STATUS' "$work/page" ||
+        fail "quorvel-play.1 is not the page of quorvel-play"
 fi
+
+# QUORVEL.DOC: both pages as code page 437 text, every line ended by CR LF, the tag mark as
+# the shell draws it (byte 0x10).
+doc="$dir/QUORVEL.DOC"
+[ "$(grep -c $'\r$' "$doc")" = "$(wc -l <"$doc")" ] || fail "QUORVEL.DOC has lines without CR LF"
+grep -q 'QUORVEL(1)' "$doc" && grep -q 'QUORVEL-PLAY(1)' "$doc" ||
+    fail "QUORVEL.DOC does not hold both manual pages"
+grep -q $'a \x10 mark' "$doc" || fail "QUORVEL.DOC does not show the tag mark as byte 0x10"
+! LC_ALL=C grep -q $'[\x80-\xff]' <(grep -v '\.lst' "$doc") ||
+    fail "QUORVEL.DOC holds bytes above 127 outside the list file's name"
 echo "PASS: install"
