@@ -5,7 +5,9 @@
 # directory reads the configuration of the install folder and not one in the working
 # directory, that Alt-P plays a tagged file through the installed quorvel-show and
 # quorvel-play, that a second install keeps an edited QUORVEL.CFG, that both manual pages
-# render without warnings where man is at hand, and that QUORVEL.DOC is their text.
+# render without warnings where man is at hand, and that QUORVEL.DOC is their text. Then the
+# Debian package that cpack makes: its files and conffile, the unpacked shell's first
+# screen, and lintian's verdict where lintian is at hand.
 # Usage: test_install.sh BUILD_DIR
 set -euo pipefail
 
@@ -127,4 +129,63 @@ grep -q 'QUORVEL(1)' "$doc" && grep -q 'QUORVEL-PLAY(1)' "$doc" ||
 grep -q $'a \x10 mark' "$doc" || fail "QUORVEL.DOC does not show the tag mark as byte 0x10"
 ! LC_ALL=C grep -q $'[\x80-\xff]' <(grep -v '\.lst' "$doc") ||
     fail "QUORVEL.DOC holds bytes above 127 outside the list file's name"
+# The Debian package: cpack in the build directory, unpacked with dpkg-deb into a folder of
+# the work directory. Its file list, its conffile, and the unpacked shell run.
+cpack=$(sed -n 's/^CMAKE_CPACK_COMMAND:INTERNAL=//p' "$build/CMakeCache.txt")
+if [ ! -x "$cpack" ] || ! command -v dpkg-deb >/dev/null; then
+    echo "SKIP: the package checks need cpack and dpkg-deb (scripts/deps.sh installs them)"
+    echo "PASS: install"
+    exit 0
+fi
+deb="$build/quorvel_1.3-1_$(dpkg --print-architecture).deb"
+rm -f "$deb"
+(cd "$build" && "$cpack" -G DEB) >"$install_log" 2>&1 || fail "cpack -G DEB failed"
+[ -f "$deb" ] || fail "cpack made no $deb"
+
+# Every entry of the package, each link with its target.
+expected_files='/etc/quorvel/QUORVEL.CFG
+/usr/bin/quorvel -> ../lib/quorvel/quorvel
+/usr/bin/quorvel-play -> ../lib/quorvel/quorvel-play
+/usr/lib/quorvel/QUORVEL.CFG -> /etc/quorvel/QUORVEL.CFG
+/usr/lib/quorvel/QUORVEL.DOC
+/usr/lib/quorvel/quorvel
+/usr/lib/quorvel/quorvel-play
+/usr/lib/quorvel/quorvel-show
+/usr/share/doc/quorvel/changelog.Debian.gz
+/usr/share/doc/quorvel/copyright
+/usr/share/lintian/overrides/quorvel
+/usr/share/man/man1/quorvel-play.1.gz
+/usr/share/man/man1/quorvel.1.gz'
+files=$(dpkg-deb -c "$deb" | grep -v '^d' | sed 's/^.* \.\//\//' | sort)
+[ "$files" = "$expected_files" ] || fail "the package holds:
+$files"
+[ "$(dpkg-deb -I "$deb" conffiles)" = /etc/quorvel/QUORVEL.CFG ] ||
+    fail "QUORVEL.CFG is not the package's one conffile"
+[ "$(dpkg-deb -f "$deb" Package Version)" = $'Package: quorvel\nVersion: 1.3-1' ] ||
+    fail "package name or version: $(dpkg-deb -f "$deb" Package Version)"
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+lib="$root/usr/lib/quorvel"
+for f in quorvel quorvel-play quorvel-show; do
+    [ -x "$lib/$f" ] || fail "$lib/$f is no program"
+done
+cmp -s "$lib/QUORVEL.DOC" "$dir/QUORVEL.DOC" || fail "the package's QUORVEL.DOC differs"
+grep -q $'^/usr/lib/quorvel/quorvel-play xmp\r$' "$root/etc/quorvel/QUORVEL.CFG" ||
+    fail "the package's QUORVEL.CFG has no xmp line"
+[ "$("$root/usr/bin/quorvel" --version)" = "Quorvel v1.3" ] || fail "the unpacked shell's --version"
+
+# The link names the conffile where the package puts it; here it is in the unpacked tree.
+ln -sfn "$root/etc/quorvel/QUORVEL.CFG" "$lib/QUORVEL.CFG"
+run_in_terminal "$root/usr/bin/quorvel"
+wait_for "the unpacked shell's main screen" screen_has "Quorvel v1.3"
+wait_for "the package's first player line" shows_player "/usr/lib/quorvel/quorvel-play xmp"
+keys M-x
+expect_exit 0
+
+# lintian, where it is installed: no error, no warning (overrides carry their reasons).
+if command -v lintian >/dev/null; then
+    lintian "$deb" >"$work/lintian" 2>&1 || true
+    ! grep -q '^[EW]:' "$work/lintian" || fail "lintian: $(cat "$work/lintian")"
+fi
 echo "PASS: install"
