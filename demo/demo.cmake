@@ -15,4 +15,5 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/QUORVEL.CFG ${CMAKE_BINARY_DIR}/QUORVEL
 # for the install folder's paths.
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/quorvel-show DESTINATION ${QUORVEL_INSTALL_DIR})
 install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/install_config.cmake\")
-quorvel_install_config(\"${CMAKE_CURRENT_LIST_DIR}/QUORVEL.CFG\" \"${QUORVEL_INSTALL_DIR}\")")
+quorvel_install_config(\"${CMAKE_CURRENT_LIST_DIR}/QUORVEL.CFG\" \"${QUORVEL_INSTALL_DIR}\")"
+        COMPONENT local)

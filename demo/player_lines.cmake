@@ -6,11 +6,16 @@
 # long directory would make longer is left out, with a warning; a blank would end the
 # program path, so a directory with one gives a warning too.
 
+# Only players that play the demo's tracker modules: sox's play, for one, cannot.
 set(QUORVEL_PLAYER_CANDIDATES
     "xmp|xmp"                        # tracker modules
     "openmpt123|openmpt123"          # tracker modules
-    "mpv|mpv --no-video"             # nearly anything
-    "play|play")                     # sox: wav, flac, ogg, ...
+    "mpv|mpv --no-video")            # nearly anything
+
+# The comment that opens QUORVEL.CFG (lines joined with CR LF, as the template's own are
+# written); the Debian package has its own.
+set(QUORVEL_CONFIG_ORIGIN
+    "; Quorvel player configurations, written for the players found on this machine when\r\n; Quorvel was built or installed; edit it to suit.")
 
 # quorvel_player_lines(DIR OUT): the lines for quorvel-play and quorvel-show in the host
 # directory DIR, joined with CR LF into the variable OUT.

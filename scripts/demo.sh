@@ -21,7 +21,7 @@ drive="$build/demo-drive"
 
 bash "$repo/scripts/deps.sh"
 cmake -S "$repo" -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target quorvel quorvel-play quorvel-makemod
+cmake --build "$build" -j"$(nproc)" --target quorvel quorvel-play quorvel-makemod quorvel-doc
 
 # A handful of directories and enough modules for several pages of the panel; a few host
 # names that are no DOS names show up under their short aliases.

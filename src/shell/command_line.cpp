@@ -9,9 +9,11 @@
 
 namespace {
 
+constexpr const char* NameAndVersion = "Quorvel v1.3";
+
 const char* const UsageLines[] = {
     "",
-    "Quorvel v1.3",
+    NameAndVersion,
     "",
     "Usage:",
     "------",
@@ -22,6 +24,9 @@ const char* const UsageLines[] = {
     "--------",
     "/? or ? = this help message.",
     "/NE = do not allow EMS usage.",
+    "--help = this help message.  --version = the name and version.",
+    "",
+    "Directories are DOS paths: QUORVEL_DRIVE_D=/media/music quorvel 'D:\\MODULES'",
 };
 
 // "X:" alone stands for that drive's current directory.
@@ -116,9 +121,13 @@ void ReadCommandLine() {
     while (NextArgument(index, position, word)) {
         ShortString<255> argument = UpperStr(word);
         if (argument == "/NE") EmsAllowed = false;
-        if (argument == "/?" || argument[0] == '?') {
+        if (argument == "/?" || argument[0] == '?' || argument == "--HELP") {
             for (const char* line : UsageLines) dos::WriteStdoutLine(line);
             StopStartUp({});
+            return;
+        }
+        if (argument == "--VERSION") {
+            StopStartUp({NameAndVersion});
             return;
         }
         if (argument[0] == '/') continue;

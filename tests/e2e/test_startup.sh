@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # End to end: starting and leaving the built shell in a real terminal (tmux, 80 x 25, UTF-8).
-# "/?" prints the usage text as plain lines and ends with exit code 0, and so does a start
-# without a configuration file; a real start shows the main screen, and Alt-X gives the
-# terminal back as it was, with exit code 0. Down, PgDn and End move the bar over a directory
-# of 60 entries.
+# "/?" and --help print the usage text as plain lines and end with exit code 0, --version
+# the name and version; so does a start without a configuration file; a real start shows
+# the main screen, and Alt-X gives the terminal back as it was, with exit code 0. Down, PgDn
+# and End move the bar over a directory of 60 entries.
 # Usage: test_startup.sh BUILD_DIR
 set -euo pipefail
 
@@ -31,15 +31,26 @@ QUORVEL <options> <directory to begin in> <options>
 Options:
 --------
 /? or ? = this help message.
-/NE = do not allow EMS usage.'
+/NE = do not allow EMS usage.
+--help = this help message.  --version = the name and version.
 
-# /? outside a terminal: exactly the usage lines, nothing else on standard output.
-set +e
-out=$(TERM=xterm-256color "$work/bin/quorvel" /? </dev/null)
-rc=$?
-set -e
-[ "$rc" -eq 0 ] || fail "/? ended with exit code $rc"
-[ "$out" = "$usage" ] || fail "/? printed: $out"
+'
+usage+="Directories are DOS paths: QUORVEL_DRIVE_D=/media/music quorvel 'D:\\MODULES'"
+
+# /?, --help and --version outside a terminal: exactly their lines, nothing else on
+# standard output.
+expect_output() {
+    local out rc
+    set +e
+    out=$(TERM=xterm-256color "$work/bin/quorvel" "$1" </dev/null)
+    rc=$?
+    set -e
+    [ "$rc" -eq 0 ] || fail "$1 ended with exit code $rc"
+    [ "$out" = "$2" ] || fail "$1 printed: $out"
+}
+expect_output /? "$usage"
+expect_output --help "$usage"
+expect_output --version "Quorvel v1.3"
 
 # /? in a terminal: plain lines under the prompt, no full screen.
 run_in_terminal "$drive_d" "$work/bin/quorvel" "/?"

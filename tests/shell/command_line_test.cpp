@@ -23,7 +23,10 @@ const char* const UsageText =
     "Options:\n"
     "--------\n"
     "/? or ? = this help message.\n"
-    "/NE = do not allow EMS usage.\n";
+    "/NE = do not allow EMS usage.\n"
+    "--help = this help message.  --version = the name and version.\n"
+    "\n"
+    "Directories are DOS paths: QUORVEL_DRIVE_D=/media/music quorvel 'D:\\MODULES'\n";
 
 class CommandLineTest : public qtest::ShellTest {
   protected:
@@ -115,12 +118,26 @@ TEST_F(CommandLineTest, NoEmsSwitchInAnyCaseIsNoDirectory) {
 
 TEST_F(CommandLineTest, UsageTextStopsStartUp) {
     const std::vector<const char*> requests[] = {
-        {"?"}, {"?anything"}, {"/?"}, {"/ne", "/?"}, {"C:\\NONE", "/?"}, {"/?", "C:\\NONE"},
+        {"?"},         {"?anything"},          {"/?"},
+        {"/ne", "/?"}, {"C:\\NONE", "/?"},     {"/?", "C:\\NONE"},
+        {"--help"},    {"--Help", "C:\\NONE"}, {"/?", "--version"},
     };
     for (const auto& args : requests) {
         testing::internal::CaptureStdout();
         ReadArguments(args);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), UsageText) << args.back();
+        EXPECT_TRUE(StartUpStopped);
+        EXPECT_TRUE(dos::CursorVisible());
+    }
+}
+
+TEST_F(CommandLineTest, VersionStopsStartUp) {
+    const std::vector<const char*> requests[] = {
+        {"--version"}, {"--VERSION", "/?"}, {"C:\\NONE", "--Version"}};
+    for (const auto& args : requests) {
+        testing::internal::CaptureStdout();
+        ReadArguments(args);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Quorvel v1.3\n") << args.back();
         EXPECT_TRUE(StartUpStopped);
         EXPECT_TRUE(dos::CursorVisible());
     }
@@ -140,6 +157,7 @@ TEST_F(CommandLineTest, InvalidDirectoryStopsStartUp) {
         {"q:", "Q:\\"},  // a drive that does not exist: its root
         {"Q:\\MUSIC", "Q:\\MUSIC\\"},
         {"none", "NONE\\"},
+        {"--helpme", "--HELPME\\"},  // only the whole word asks for the usage text
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
