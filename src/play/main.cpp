@@ -1,5 +1,3 @@
 #include "play/play.h"
 
-int main(int argc, char** argv) {
-    return play::Main(argc, argv);
-}
+int main(int argc, char** argv) { return play::Main(argc, argv); }
