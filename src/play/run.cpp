@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "play/play.h"
 
@@ -38,22 +39,30 @@ struct Outcome {
     int Value = 0;  // the start's errno, the exit status or the signal
 };
 
-// The signal dispositions of quorvel-play for the run and its hold; the player gets the
-// ones quorvel-play was started with.
+// What quorvel-play does with each signal during the run and its hold.
+struct RunDisposition {
+    int Signal;
+    void (*Handler)(int);
+};
+const RunDisposition RunDispositions[] = {
+    {SIGINT, SIG_IGN},  // the terminal's interrupt and quit keys are the player's
+    {SIGQUIT, SIG_IGN},
+    {SIGTERM, PassOnToPlayer},  // not restarted: one that comes during the hold ends its wait
+    {SIGHUP, PassOnToPlayer},
+    {SIGCHLD, SIG_DFL},  // so the player can be waited for
+};
+
+// The run's dispositions while this lives; the player gets the ones quorvel-play was
+// started with.
 class RunSignals {
   public:
     RunSignals() {
         struct sigaction action = {};
         sigemptyset(&action.sa_mask);
-        action.sa_handler = SIG_IGN;
-        sigaction(SIGINT, &action, &saved_[0]);
-        sigaction(SIGQUIT, &action, &saved_[1]);
-        // Not restarted: a signal passed on during the hold ends the hold's wait.
-        action.sa_handler = PassOnToPlayer;
-        sigaction(SIGTERM, &action, &saved_[2]);
-        sigaction(SIGHUP, &action, &saved_[3]);
-        action.sa_handler = SIG_DFL;  // so the player can be waited for
-        sigaction(SIGCHLD, &action, &saved_[4]);
+        for (size_t i = 0; i < std::size(RunDispositions); ++i) {
+            action.sa_handler = RunDispositions[i].Handler;
+            sigaction(RunDispositions[i].Signal, &action, &saved_[i]);
+        }
     }
     ~RunSignals() { Restore(); }
     RunSignals(const RunSignals&) = delete;
@@ -61,12 +70,12 @@ class RunSignals {
 
     // Async-signal-safe, for the forked child too.
     void Restore() const {
-        for (size_t i = 0; i < std::size(Signals); ++i) sigaction(Signals[i], &saved_[i], nullptr);
+        for (size_t i = 0; i < std::size(RunDispositions); ++i)
+            sigaction(RunDispositions[i].Signal, &saved_[i], nullptr);
     }
 
   private:
-    static constexpr int Signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD};
-    struct sigaction saved_[std::size(Signals)];
+    struct sigaction saved_[std::size(RunDispositions)];
 };
 
 // A null-ended vector of the strings' characters, as exec takes them.
@@ -122,27 +131,33 @@ int WaitForEnd(pid_t pid) {
     return status;
 }
 
+// Forks the child that starts the player: its pid, or -1 with errno set.
+pid_t ForkPlayer(char* const* candidates, char* const* argv, const RunSignals& signals,
+                 int errorPipe) {
+    sigset_t all, mask;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &mask);  // no signal is passed on before runningPlayer is set
+    pid_t pid = fork();
+    if (pid == 0) StartPlayer(candidates, argv, signals, &mask, errorPipe);
+    int forkError = errno;
+    if (pid > 0) runningPlayer = pid;
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    errno = forkError;
+    return pid;
+}
+
 Outcome StartAndWait(std::vector<std::string> args, const RunSignals& signals) {
     std::vector<std::string> candidates = ProgramCandidates(args[0], std::getenv("PATH"));
     std::vector<char*> candidatePointers = PointersTo(candidates);
     std::vector<char*> argv = PointersTo(args);
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) return {Outcome::End::NotStarted, errno};
-    sigset_t all, mask;
-    sigfillset(&all);
-    sigprocmask(SIG_SETMASK, &all, &mask);  // no signal is passed on before runningPlayer is set
-    pid_t pid = fork();
-    if (pid == 0) StartPlayer(candidatePointers.data(), argv.data(), signals, &mask, pipeEnds[1]);
+    pid_t pid = ForkPlayer(candidatePointers.data(), argv.data(), signals, pipeEnds[1]);
     int forkError = errno;
-    if (pid > 0) runningPlayer = pid;
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
     close(pipeEnds[1]);
-    if (pid < 0) {
-        close(pipeEnds[0]);
-        return {Outcome::End::NotStarted, forkError};
-    }
-    int startError = StartError(pipeEnds[0]);
+    int startError = pid > 0 ? StartError(pipeEnds[0]) : forkError;
     close(pipeEnds[0]);
+    if (pid < 0) return {Outcome::End::NotStarted, startError};
     int status = WaitForEnd(pid);
     if (startError != 0) return {Outcome::End::NotStarted, startError};
     if (WIFSIGNALED(status)) return {Outcome::End::Signalled, WTERMSIG(status)};
