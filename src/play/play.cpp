@@ -1,17 +1,14 @@
 #include "play/play.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
 #include "dos/exec.h"
 #include "dos/files.h"
 #include "dos/hostlist.h"
+#include "play/run.h"
 
 namespace play {
 
@@ -20,28 +17,9 @@ namespace {
 constexpr const char* Usage = "usage: quorvel-play PLAYER [ARG...] FILE | @LISTFILE | -l FILE";
 constexpr const char* DefaultPath = "/usr/local/bin:/usr/bin:/bin";
 constexpr int UsageStatus = 2;
-constexpr int CannotStartStatus = 127;
 
 void ReportError(const std::string& message) {
     std::fprintf(stderr, "quorvel-play: %s\n", message.c_str());
-}
-
-// Like execvp, but never hands a file without a known format to a shell.
-int ExecOnPath(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    int error = ENOENT;
-    for (const std::string& candidate : ProgramCandidates(args[0], std::getenv("PATH"))) {
-        execv(candidate.c_str(), argv.data());
-        if (errno == EACCES) {
-            error = EACCES;  // remembered, but later directories may still hold it
-        } else if (errno != ENOENT && errno != ENOTDIR) {
-            error = errno;
-            break;
-        }
-    }
-    return error;
 }
 
 bool ReadListLines(const std::string& listPath, std::vector<std::string>* lines,
@@ -187,9 +165,7 @@ int Main(int argc, char** argv) {
         ReportError("no files in list file " + request.File);
         return UsageStatus;
     }
-    int failure = ExecOnPath(PlayerArgv(request, files));
-    ReportError("cannot start " + request.Player + ": " + std::strerror(failure));
-    return CannotStartStatus;
+    return RunPlayer(PlayerArgv(request, files));
 }
 
 }  // namespace play

@@ -12,7 +12,8 @@
 // with their files for its whole run, so a fresh listing could number them otherwise. Such
 // a list is played as the host list the run names in QUORVEL_HOST_LIST says, and only when
 // that host list belongs to the list file; a DOS path is never worked out here. A list file
-// of host paths is played as it is.
+// of host paths is played as it is. How the player runs and what a failure leaves on the
+// terminal is in run.h.
 #pragma once
 
 #include <string>
@@ -54,9 +55,8 @@ std::vector<std::string> PlayerArgv(const Request& request, const std::vector<st
 // otherwise name in each non-empty directory of pathVariable (a default PATH when null).
 std::vector<std::string> ProgramCandidates(const std::string& name, const char* pathVariable);
 
-// The whole program. Replaces the process with the player; returns (the exit status) only
-// when the command line is unusable or the player cannot be started, after one line on
-// standard error.
+// The whole program: runs the player as RunPlayer says and returns its exit status, or 2
+// after one line on standard error when the command line or its files are unusable.
 int Main(int argc, char** argv);
 
 }  // namespace play

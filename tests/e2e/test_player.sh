@@ -3,7 +3,8 @@
 # P, Alt-P and Ctrl-P each run a logging wrapper that calls the player (xmp with its null
 # output on generated modules, or sox's statistics on generated WAV files); the test checks
 # that the player loaded exactly the files the shell named, that the screen comes back after
-# every run, that Esc in a pause ends Ctrl-P and that Alt-X ends the shell with exit code 0.
+# every run, that Esc in a pause ends Ctrl-P, that a player that fails or is not there leaves
+# its message on the screen until a key, and that Alt-X ends the shell with exit code 0.
 # Usage: test_player.sh BUILD_DIR
 set -euo pipefail
 
@@ -59,9 +60,14 @@ fi
 echo END >>"$work/log"
 EOF
 chmod +x "$work/log-player"
-printf '%s %s\r\n' "$work/qp" "$work/log-player" >"$work/bin/QUORVEL.CFG"
+# Two players that fail: one that says why and ends with status 1, and one that is not there.
+printf '#!/bin/sh\necho "no sound server" >&2\nexit 1\n' >"$work/fail-player"
+chmod +x "$work/fail-player"
+printf '%s %s\r\n' "$work/qp" "$work/log-player" "$work/qp" "$work/fail-player" \
+    "$work/qp" no-such-player >"$work/bin/QUORVEL.CFG"
 
-start_shell QUORVEL_DRIVE_D="$work/drive"
+# A failed run is held until a key, here for longer than any wait of this test.
+start_shell QUORVEL_DRIVE_D="$work/drive" QUORVEL_PLAY_HOLD_MS=60000
 wait_for "the first file in the panel" screen_has "A.$ext"
 
 # The arguments of run n, one per line.
@@ -112,6 +118,21 @@ loaded=$(grep -c "$loaded_marker" "$work/player-output" || true)
 [ "$loaded" -eq $((1 + 3 + ring_runs)) ] || fail "the player loaded $loaded files"
 # The ring stopped: no run starts after the screen came back.
 runs_before=$(log_count RUN)
+
+# A player that fails leaves its last lines on the screen with one line of quorvel-play's,
+# until a key brings the shell's screen back.
+failures=("$work/fail-player ended with status 1"
+    "cannot start no-such-player: No such file or directory")
+for i in 0 1; do
+    keys "F$((i + 2))"
+    wait_for "configuration $((i + 2))" colours_changed_from "$frame"
+    frame=$(colours)
+    keys p
+    wait_for "the line of failed run $((i + 1))" screen_has "quorvel-play: ${failures[i]}"
+    [ "$i" = 1 ] || screen_has "no sound server" || fail "the player's own line is gone"
+    keys x
+    wait_for "the screen after failed run $((i + 1))" colours_are "$frame"
+done
 keys M-x
 expect_exit 0
 [ "$(log_count RUN)" -eq "$runs_before" ] || fail "a run started after Esc"

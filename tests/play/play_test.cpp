@@ -1,8 +1,12 @@
 #include "play/play.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -95,7 +99,9 @@ class PlayTest : public qtest::TempDrives {
     void TearDown() override {
         setenv("PATH", oldPath_.c_str(), 1);
         unsetenv("RECORD_FILE");
-        unsetenv("RECORD_EXIT");
+        for (const char* name :
+             {"RECORD_EXIT", "RECORD_SIGNAL", "RECORD_WAIT", "QUORVEL_PLAY_HOLD_MS"})
+            unsetenv(name);
         TempDrives::TearDown();
     }
 
@@ -128,19 +134,54 @@ class PlayTest : public qtest::TempDrives {
         ASSERT_TRUE(hosts.Close()) << list;
     }
 
-    // Runs quorvel-play as the shell runs its player, standard error caught in a file; with
-    // a list path the run hands over that list file's host list.
+    // Runs quorvel-play as the shell runs its player, with no terminal on standard input and
+    // standard error caught in a file; with a list path the run hands over that list file's
+    // host list.
     int RunPlay(const std::string& tail, std::string_view list = {}) {
-        int saved = dup(2);
+        int savedIn = dup(0), savedErr = dup(2);
+        int in = open("/dev/null", O_RDONLY);
         int err = open(Host("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
         dup2(err, 2);
+        close(in);
         close(err);
         const std::string play = BuildDir + "/quorvel-play";
         int status =
             list.empty() ? dos::RunProgram(play, tail) : dos::RunProgramWithList(play, tail, list);
-        dup2(saved, 2);
-        close(saved);
+        dup2(savedIn, 0);
+        dup2(savedErr, 2);
+        close(savedIn);
+        close(savedErr);
         return status;
+    }
+
+    // Starts quorvel-play with these arguments in a session of its own, on the given
+    // standard streams.
+    static pid_t StartPlay(const Strings& args, int in, int out, int err) {
+        Strings all{BuildDir + "/quorvel-play"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            setsid();
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            execv(argv[0], argv.data());
+            _exit(126);
+        }
+        return pid;
+    }
+
+    // How the run ended as its parent sees it: "exit N" or "signal N".
+    static std::string EndOf(pid_t pid) {
+        int status;
+        if (waitpid(pid, &status, 0) != pid) return "not waited for";
+        if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+        if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+        return "neither";
     }
 
     std::string oldPath_;
@@ -266,6 +307,179 @@ TEST_F(PlayTest, PlayerThatCannotStartGivesOneClearLine) {
     EXPECT_FALSE(HostExists("record"));
     EXPECT_EQ(RunPlay(" record_args"), 2);
     EXPECT_EQ(ReadHostFile("stderr").rfind("quorvel-play: usage: quorvel-play", 0), 0u);
+}
+
+// Reads fd until text has come (or ten seconds pass without a byte); returns all read.
+std::string ReadUntil(int fd, std::string_view text) {
+    std::string got;
+    pollfd ready{fd, POLLIN, 0};
+    char buffer[256];
+    while (got.find(text) == std::string::npos && poll(&ready, 1, 10000) == 1) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+// The rest of what the program wrote on the terminal: a terminal keeps the order of what
+// is written on it, so all of it comes before a mark written after the program ended.
+std::string ScreenRest(int master, int side) {
+    const std::string mark = "<end of run>";
+    if (write(side, mark.data(), mark.size()) != static_cast<ssize_t>(mark.size())) return "";
+    std::string rest = ReadUntil(master, mark);
+    return rest.ends_with(mark) ? rest.substr(0, rest.size() - mark.size()) : rest;
+}
+
+// A pseudo-terminal: the test types on and reads the screen of the master side, the program
+// has the other side as its terminal.
+class Terminal {
+  public:
+    Terminal() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0)
+            side_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    ~Terminal() {
+        close(side_);
+        close(master_);
+    }
+    int Master() const { return master_; }
+    int Side() const { return side_; }
+
+  private:
+    int master_ = -1, side_ = -1;
+};
+
+// The terminal's modes that the hold changes for its wait.
+std::string ModesOf(int fd) {
+    termios modes{};
+    tcgetattr(fd, &modes);
+    return std::to_string(modes.c_iflag) + " " + std::to_string(modes.c_lflag) + " " +
+           std::to_string(modes.c_cc[VMIN]) + " " + std::to_string(modes.c_cc[VTIME]);
+}
+
+// The bytes typed on the terminal that no one has read, whole lines or not.
+std::string Unread(int side) {
+    termios modes{};
+    tcgetattr(side, &modes);
+    termios raw = modes;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(side, TCSANOW, &raw);
+    std::string unread;
+    char buffer[64];
+    for (ssize_t n; (n = read(side, buffer, sizeof buffer)) > 0;)
+        unread.append(buffer, static_cast<size_t>(n));
+    tcsetattr(side, TCSANOW, &modes);
+    return unread;
+}
+
+// Without a terminal there is no key to wait for: the line is all a failure leaves. The
+// run ends as the player's did, by its status or by its signal.
+TEST_F(PlayTest, FailedRunLeavesOneLineAndEndsAsThePlayer) {
+    struct Case {
+        const char* What;
+        const char* Variable;  // set to Value for the run
+        const char* Value;
+        std::string Player;
+        std::string End;
+        std::string Line;
+    };
+    const Case cases[] = {
+        {"not found", "RECORD_EXIT", "0", "no-such-player", "exit 127",
+         "quorvel-play: cannot start no-such-player: No such file or directory\n"},
+        {"not a program", "RECORD_EXIT", "0", Host("c/MUSIC/SONG.MOD"), "exit 127",
+         "quorvel-play: cannot start " + Host("c/MUSIC/SONG.MOD") + ": Permission denied\n"},
+        {"failed", "RECORD_EXIT", "3", "record_args", "exit 3",
+         "quorvel-play: record_args ended with status 3\n"},
+        {"killed", "RECORD_SIGNAL", "9", "record_args", "signal 9",
+         "quorvel-play: record_args ended by signal 9 (Killed)\n"},
+        {"ended well", "RECORD_EXIT", "0", "record_args", "exit 0", ""},
+        {"interrupted by its user", "RECORD_SIGNAL", "2", "record_args", "signal 2", ""},
+    };
+    for (const Case& c : cases) {
+        setenv(c.Variable, c.Value, 1);
+        int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        int err = open(Host("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        EXPECT_EQ(EndOf(StartPlay({c.Player, Host("c/MUSIC/SONG.MOD")}, in, err, err)), c.End)
+            << c.What;
+        close(in);
+        close(err);
+        EXPECT_EQ(ReadHostFile("stderr"), c.Line) << c.What;
+        unsetenv(c.Variable);
+    }
+}
+
+// On a terminal a failure's line stays until a key comes or the hold's time is up; the
+// key is taken, sequence and all, and the terminal's modes are put back.
+TEST_F(PlayTest, FailureOnATerminalIsHeldUntilAKeyOrItsTime) {
+    struct Case {
+        const char* What;
+        const char* HoldMs;
+        const char* Key;  // typed once the line shows, or none
+        const char* Variable;
+        const char* Value;
+        std::string End;
+        std::string Screen;  // what the run left on the terminal
+    };
+    const Case cases[] = {
+        {"a key ends the hold", "20000", "\033[A", "RECORD_EXIT", "3", "exit 3",
+         "quorvel-play: record_args ended with status 3\r\n"},
+        {"the time ends the hold", "1", nullptr, "RECORD_SIGNAL", "9", "signal 9",
+         "quorvel-play: record_args ended by signal 9 (Killed)\r\n"},
+        {"a run that ended well is not held", "20000", nullptr, "RECORD_EXIT", "0", "exit 0", ""},
+    };
+    for (const Case& c : cases) {
+        Terminal terminal;
+        ASSERT_GE(terminal.Side(), 0);
+        const std::string modes = ModesOf(terminal.Side());
+        setenv("QUORVEL_PLAY_HOLD_MS", c.HoldMs, 1);
+        setenv(c.Variable, c.Value, 1);
+        int side = terminal.Side();
+        pid_t pid = StartPlay({"record_args", Host("c/MUSIC/SONG.MOD")}, side, side, side);
+        std::string screen;
+        if (c.Key) {
+            screen = ReadUntil(terminal.Master(), c.Screen);
+            ASSERT_EQ(write(terminal.Master(), c.Key, strlen(c.Key)),
+                      static_cast<ssize_t>(strlen(c.Key)));
+        }
+        EXPECT_EQ(EndOf(pid), c.End) << c.What;
+        EXPECT_EQ(screen + ScreenRest(terminal.Master(), side), c.Screen) << c.What;
+        EXPECT_EQ(Unread(side), "") << c.What;
+        EXPECT_EQ(ModesOf(terminal.Side()), modes) << c.What;
+        unsetenv(c.Variable);
+    }
+}
+
+// While the player runs, the terminal's interrupt (sent to the whole process group) is the
+// player's alone, and terminate or hang-up sent to quorvel-play reaches the player.
+TEST_F(PlayTest, SignalsDuringTheRunAreThePlayers) {
+    struct Case {
+        int Signal;
+        bool ToGroup;
+    };
+    for (const Case& c : {Case{SIGINT, true}, Case{SIGTERM, false}, Case{SIGHUP, false}}) {
+        setenv("RECORD_WAIT", Host("caught").c_str(), 1);
+        std::filesystem::remove(Host("caught"));
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        int err = open(Host("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        pid_t pid = StartPlay({"record_args", Host("c/MUSIC/SONG.MOD")}, in, out[1], err);
+        close(out[1]);
+        close(in);
+        close(err);
+        EXPECT_EQ(ReadUntil(out[0], "\n"), "ready\n") << c.Signal;
+        kill(c.ToGroup ? -pid : pid, c.Signal);
+        ReadUntil(out[0], "no more");  // the end of the run, or ten seconds without it
+        kill(-pid, SIGKILL);           // a run that is still there has failed
+        EXPECT_EQ(EndOf(pid), "exit 0") << c.Signal;
+        EXPECT_EQ(ReadHostFile("caught"), std::to_string(c.Signal));
+        EXPECT_EQ(ReadHostFile("stderr"), "") << c.Signal;
+        close(out[0]);
+    }
 }
 
 }  // namespace
