@@ -9,8 +9,11 @@
 //   text:CHARS for the characters as they are
 //
 // --done waits after the last key until DIR holds COUNT entries (not counting names that
-// begin with '.') and the program has gone quiet, so a long command (a copy with no output
-// while it works) is timed to its end.
+// begin with '.'), then for the program's own redraw at the end of the command and its
+// quiet after it, so a long command (a copy with no output while it works) is timed to its
+// end. Every wait has a deadline (--deadline SECONDS, 600 by default): a program that does
+// not get there, or does not end after the quit key, is reported as hung, killed, and the
+// probe fails with status 1. An unknown key name fails with status 2.
 #include <dirent.h>
 #include <poll.h>
 #include <pty.h>
@@ -19,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,10 +35,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::map<std::string, std::string> KeyBytes = {
-    {"down", "\x1b[B"}, {"up", "\x1b[A"},   {"pgdn", "\x1b[6~"}, {"pgup", "\x1b[5~"},
-    {"end", "\x1b[F"},  {"home", "\x1b[H"}, {"altx", "\x1bx"},   {"q", "q"},
-    {"enter", "\r"},   {"space", " "},    {"altt", "\x1bt"},  {"altc", "\x1b" "c"},
+    {"down", "\x1b[B"},
+    {"up", "\x1b[A"},
+    {"pgdn", "\x1b[6~"},
+    {"pgup", "\x1b[5~"},
+    {"end", "\x1b[F"},
+    {"home", "\x1b[H"},
+    {"altx", "\x1bx"},
+    {"q", "q"},
+    {"enter", "\r"},
+    {"space", " "},
+    {"altt", "\x1bt"},
+    {"altc",
+     "\x1b"
+     "c"},
     {"y", "y"},
+    {"altm", "\x1bm"},
+    {"altd",
+     "\x1b"
+     "d"},
 };
 
 std::string BytesOfKey(const std::string& name) {
@@ -45,13 +64,11 @@ std::string BytesOfKey(const std::string& name) {
 
 // The program has finished a burst of output when it stays quiet this long.
 constexpr int QuietMs = 400;
-// A --done wait gives up after this long.
-constexpr int DoneTimeoutMs = 600 * 1000;
-
 struct Burst {
     size_t bytes = 0;
     Clock::time_point last;
     bool ended = false;  // the program closed the terminal
+    bool hung = false;   // the deadline passed first
 };
 
 double Ms(Clock::time_point a, Clock::time_point b) {
@@ -76,21 +93,34 @@ struct DoneWhen {
     bool Reached() const { return Count < 0 || CountEntries(Dir) == Count; }
 };
 
-// Reads output until the program stays quiet (and, when asked, the directory is complete).
-Burst ReadBurst(int fd, Clock::time_point since, const DoneWhen& done = {}) {
+// Reads output until the program stays quiet; when asked, only once the directory is
+// complete and the program has drawn again since. Gives up at the deadline.
+Burst ReadBurst(int fd, Clock::time_point since, Clock::time_point deadline,
+                const DoneWhen& done = {}) {
     Burst b;
     b.last = since;
+    bool complete = done.Reached();
+    bool redrawn = complete;  // without a --done wait, the first quiet ends the burst
     char buf[65536];
     for (;;) {
+        if (Clock::now() >= deadline) {
+            b.hung = true;
+            break;
+        }
         pollfd p{fd, POLLIN, 0};
         int r = poll(&p, 1, QuietMs);
-        if (r == 0 && !done.Reached() && Ms(since, Clock::now()) < DoneTimeoutMs) continue;
-        if (r <= 0) break;
+        if (r < 0) break;
+        if (!complete && done.Reached()) complete = true;
+        if (r == 0) {
+            if (complete && redrawn) break;
+            continue;
+        }
         ssize_t n = read(fd, buf, sizeof buf);
         if (n <= 0) {
             b.ended = true;
             break;
         }
+        if (complete) redrawn = true;
         b.bytes += static_cast<size_t>(n);
         b.last = Clock::now();
     }
@@ -103,10 +133,17 @@ int main(int argc, char** argv) {
     std::vector<std::string> keys;
     std::string quit = "altx";
     DoneWhen done;
+    long deadlineSeconds = 600;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (!std::strcmp(argv[i], "--key") && i + 1 < argc) {
             keys.push_back(argv[++i]);
+            if (BytesOfKey(keys.back()).empty()) {
+                std::fprintf(stderr, "frame_probe: unknown key %s\n", keys.back().c_str());
+                return 2;
+            }
+        } else if (!std::strcmp(argv[i], "--deadline") && i + 1 < argc) {
+            deadlineSeconds = std::atol(argv[++i]);
         } else if (!std::strcmp(argv[i], "--quit") && i + 1 < argc) {
             quit = argv[++i];
         } else if (!std::strcmp(argv[i], "--done") && i + 2 < argc) {
@@ -116,8 +153,8 @@ int main(int argc, char** argv) {
     }
     if (i + 1 >= argc) {
         std::fprintf(stderr,
-                     "usage: frame_probe [--key NAME]... [--done DIR COUNT] [--quit NAME] -- "
-                     "PROGRAM [ARG]...\n");
+                     "usage: frame_probe [--key NAME]... [--done DIR COUNT] [--quit NAME] "
+                     "[--deadline SECONDS] -- PROGRAM [ARG]...\n");
         return 2;
     }
     char** program = argv + i + 1;
@@ -140,22 +177,30 @@ int main(int argc, char** argv) {
         _exit(127);
     }
 
-    Burst first = ReadBurst(master, start);
+    const Clock::time_point deadline = start + std::chrono::seconds(deadlineSeconds);
+    bool hung = false;
+    Burst first = ReadBurst(master, start, deadline);
+    hung = first.hung;
     std::printf("first_frame_ms %.1f\nfirst_frame_bytes %zu\n", Ms(start, first.last), first.bytes);
-    if (!first.ended) {
-        for (size_t k = 0; k < keys.size(); ++k) {
+    if (!first.ended && !hung) {
+        for (size_t k = 0; k < keys.size() && !hung; ++k) {
             std::string bytes = BytesOfKey(keys[k]);
-            if (bytes.empty()) continue;
             std::string name = keys[k].rfind("text:", 0) == 0 ? "text" : keys[k];
             Clock::time_point sent = Clock::now();
             if (write(master, bytes.data(), bytes.size()) < 0) break;
-            Burst b = ReadBurst(master, sent, k + 1 == keys.size() ? done : DoneWhen{});
-            std::printf("key_%s_bytes %zu\nkey_%s_ms %.1f\n", name.c_str(), b.bytes,
-                        name.c_str(), Ms(sent, b.last));
+            Burst b = ReadBurst(master, sent, deadline, k + 1 == keys.size() ? done : DoneWhen{});
+            hung = b.hung;
+            std::printf("key_%s_bytes %zu\nkey_%s_ms %.1f\n", name.c_str(), b.bytes, name.c_str(),
+                        Ms(sent, b.last));
         }
         std::string q = BytesOfKey(quit);
-        if (!q.empty() && write(master, q.data(), q.size()) < 0) kill(pid, SIGTERM);
-        ReadBurst(master, Clock::now());
+        if (!hung && !q.empty() && write(master, q.data(), q.size()) >= 0)
+            hung = ReadBurst(master, Clock::now(), deadline).hung;
+    }
+    if (hung) {
+        std::fprintf(stderr, "frame_probe: %s hung past the deadline of %ld s\n", program[0],
+                     deadlineSeconds);
+        kill(pid, SIGKILL);
     }
     int status = 0;
     rusage usage{};
@@ -164,5 +209,5 @@ int main(int argc, char** argv) {
     if (first.ended) std::printf("run_ms %.1f\n", Ms(start, end));
     std::printf("peak_rss_kb %ld\nexit_status %d\n", usage.ru_maxrss,
                 WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-    return 0;
+    return hung ? 1 : 0;
 }

@@ -614,8 +614,10 @@ SourceLeft RemoveMovedSource(const std::string& host, const struct stat& copied)
     ListingUpdate update(dir);
     switch (RemoveIfStill(host, copied, true)) {
         case Removal::Removed:
+            // Not flushed: a crash that undoes the removal leaves the file in both places,
+            // which loses nothing, and a flush of the source's directory per file would cost
+            // more than the copy of a small file.
             update.Removed(HostBaseOf(host));
-            SyncDirectory(dir);
             return SourceLeft::Removed;
         case Removal::Changed:
             return SourceLeft::Replaced;

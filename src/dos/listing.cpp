@@ -513,9 +513,10 @@ void ListingUpdate::Expect(std::string_view hostName, Kind kind) {
 // Each reported change must be one of the update's own, each of those reported once; a name
 // replaced may have gone and come back.
 bool ListingUpdate::ReportsAreOwnChanges() {
-    for (const auto& [name, kind] : reported_) {
+    for (const auto& report : reported_) {
         auto own = std::find_if(expected_.begin(), expected_.end(), [&](const auto& e) {
-            return e.first == name && (e.second == kind || e.second == Kind::Replaced);
+            return e.first == report.first &&
+                   (e.second == report.second || e.second == Kind::Replaced);
         });
         if (own == expected_.end()) return false;
         if (own->second != Kind::Replaced) expected_.erase(own);
