@@ -5,7 +5,8 @@
 # entries (limit: a bare readdir loop that lstats one page), the bytes sent per key (limit:
 # ncursesw showing the same screens), and a tagged copy of 1,000 small files and of one
 # 1 GB file through the shell's own keys, Alt-T, Alt-C, Y, the destination and Enter,
-# timed from Enter to the end of the run (limit: cp of the same files).
+# timed from Enter to the end of the run (limit: cp -a of the same files), and the same
+# tagged moves with Alt-M from $TMPDIR to /dev/shm, another file system (limit: mv).
 #
 #   bash bench/table.sh [BUILD_DIR]     (BUILD_DIR configured with -DQUORVEL_BENCH=ON)
 #
@@ -96,15 +97,16 @@ prepare_copy() {
 # shell_copy SOURCE COUNT: ms from Enter to the end of the run.
 shell_copy() {
   prepare_copy "$1"
-  (cd "$copy/$1" && QUORVEL_DRIVE_D="$copy" "$build/frame_probe" --key altt --key altc --key y \
-    --key 'text:D:\OUT' --key enter --done "$copy/out" "$2" -- "$prog/quorvel") |
+  (cd "$copy/$1" && QUORVEL_DRIVE_D="$copy" "$build/frame_probe" --deadline 600 --key altt \
+    --key altc --key y --key 'text:D:\OUT' --key enter --done "$copy/out" "$2" -- \
+    "$prog/quorvel") |
     awk '$1=="key_enter_ms" {print $2}'
   [ "$(ls "$copy/out" | wc -l)" = "$2" ] || { echo "shell copy of $1 incomplete" >&2; exit 1; }
 }
 cp_copy() {
   prepare_copy "$1"
   local t0; t0=$(now_ns)
-  cp -r "$copy/$1/." "$copy/out/"
+  cp -a "$copy/$1/." "$copy/out/"
   echo "$(( ($(now_ns) - t0) / 1000 ))" | awk '{printf "%.1f\n", $1 / 1000}'
 }
 # compare_copy SOURCE COUNT RUNS MEASURE AIM [NOTE]: the shell's runs and cp's take turns, so
@@ -122,7 +124,7 @@ mkdir -p "$copy/small"
 for i in $(seq 1 1000); do
   head -c $(( 1024 + (i * 797) % 7168 )) /dev/urandom > "$copy/small/$(printf 'S%04d.DAT' "$i")"
 done
-compare_copy small 1000 7 "tagged copy of 1,000 small files (ms)" 1.5
+compare_copy small 1000 7 "tagged copy of 1,000 small files (ms)" 1.2
 
 big_mb=1024
 free_mb=$(df -Pm "$work" | awk 'NR==2 {print $4}')
@@ -134,8 +136,49 @@ if [ "$free_mb" -lt $(( big_mb * 2 + 1024 )) ]; then
 fi
 mkdir -p "$copy/big"
 head -c $(( big_mb << 20 )) /dev/urandom > "$copy/big/BIG.BIN"
-compare_copy big 1 5 "tagged copy of one $big_mb MB file (ms)" 1.1 "$note"
-rm -rf "$copy"
+compare_copy big 1 5 "tagged copy of one $big_mb MB file (ms)" 1.05 "$note"
+
+# --- tagged moves to another file system, beside mv: the sources are made anew for each run
+moved=/dev/shm/quorvel-table-moved
+trap 'rm -rf "$copy" "$moved"' EXIT
+# make_sources SOURCE: the files of $copy/SOURCE.keep as $copy/SOURCE, read once, synced.
+make_sources() {
+  rm -rf "$copy/$1" "$moved"; mkdir -p "$moved"
+  cp -a "$copy/$1.keep" "$copy/$1"
+  cat "$copy/$1"/* > /dev/null
+  sync
+}
+shell_move() {
+  make_sources "$1"
+  (cd "$copy/$1" && QUORVEL_DRIVE_D="$copy" QUORVEL_DRIVE_E="$moved" "$build/frame_probe" \
+    --deadline 600 --key altt --key altm --key y --key 'text:E:\' --key enter \
+    --done "$moved" "$2" -- "$prog/quorvel") | awk '$1=="key_enter_ms" {print $2}'
+  [ "$(ls "$moved" | wc -l)" = "$2" ] || { echo "shell move of $1 incomplete" >&2; exit 1; }
+}
+mv_move() {
+  make_sources "$1"
+  local t0; t0=$(now_ns)
+  mv "$copy/$1"/* "$moved/"
+  echo "$(( ($(now_ns) - t0) / 1000 ))" | awk '{printf "%.1f\n", $1 / 1000}'
+}
+compare_move() {
+  local s=() m=()
+  for _ in $(seq "$3"); do
+    s+=("$(shell_move "$1" "$2")")
+    m+=("$(mv_move "$1")")
+  done
+  row "$4" "$(printf '%s\n' "${s[@]}" | median)" "$(printf '%s\n' "${m[@]}" | median)" "$5" "${6:-}"
+}
+if [ -d /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" != "$(stat -f -c %T "$work")" ]; then
+  mv "$copy/small" "$copy/small.keep"
+  compare_move small 1000 5 "tagged move of 1,000 small files across file systems (ms)" 1.5
+  shm_mb=$(df -Pm /dev/shm | awk 'NR==2 {print $4}')
+  if [ "$shm_mb" -gt $(( big_mb + 256 )) ]; then
+    mv "$copy/big" "$copy/big.keep"
+    compare_move big 1 3 "tagged move of one $big_mb MB file across file systems (ms)" 1.05 "$note"
+  fi
+fi
+rm -rf "$copy" "$moved"
 
 # --- the table
 printf '%-42s %10s %10s %6s %5s  %s\n' measure value limit ratio aim met
