@@ -1,5 +1,7 @@
 // The terminal presenter and the terminal's input side, shared inside the runtime by the
 // console, keyboard and clock. Not for the shell: it sees only console.h, keyboard.h, clock.h.
+// Three parts implement it: terminal_output.cpp (what is sent), terminal_session.cpp (the
+// hold on the terminal and the signals) and terminal_input.cpp (waits and reads).
 #pragma once
 
 #include <cstddef>
@@ -18,7 +20,8 @@ void ResetTestClock();
 
 namespace terminal {
 
-// Forgets what the terminal shows, so the next Show() paints everything.
+// Loads the terminal's capabilities and forgets what it shows and what was sent to it, so
+// the next Show() paints everything.
 void Reset();
 // Takes the terminal (raw mode, alternate screen) if needed and sends what changed.
 void Show(const VideoMemory& cells, int cursorX, int cursorY, bool cursorVisible);
@@ -27,6 +30,7 @@ bool Active();
 // The program a run is waiting for (0: none). A signal that ends the program is passed on
 // to it, and the program waited for, before the terminal is put back.
 void SetRunningChild(int pid);
+// The bytes sent to the terminal since Reset().
 uint64_t BytesWritten();
 // Writes the bytes to standard output whole, going on after an interrupted write and
 // stopping at an error; returns how many were written. Safe in a signal handler.

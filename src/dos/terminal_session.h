@@ -1,0 +1,21 @@
+// The terminal presenter's hold on the terminal, shared by its output and input parts:
+// taking it for full screen, what the signal handlers noted, and the bytes that give it
+// back. Not for the shell.
+#pragma once
+
+namespace dos::terminal {
+
+// Takes the terminal: the signal handlers (once), raw mode, the alternate screen.
+void EnterFullScreen();
+// True once after each resize and after the terminal is taken: the terminal is to be
+// measured and painted afresh.
+bool TakeResize();
+// Readies what gives the terminal back for its current size, for the signal handlers.
+void PrepareLeaveBytes();
+// What a wait polls so that a signal handler can cut it short (-1: nothing).
+int WakeFd();
+// Acts on what the signal handlers noted during a wait (woken: WakeFd() was readable): a
+// continue after a stop takes the terminal again, a resize is shown at once.
+void ActOnSignals(bool woken);
+
+}  // namespace dos::terminal
