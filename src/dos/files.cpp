@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -79,6 +80,10 @@ ssize_t HostWrite(int fd, const void* bytes, size_t count) {
 }
 int HostSync(int fd) {
     return faults::Inject(Call::Sync) ? -1 : fsync(fd);
+}
+// Flushes the whole file system that holds the open file fd.
+int HostSyncFileSystem(int fd) {
+    return faults::Inject(Call::Sync) ? -1 : syncfs(fd);
 }
 // As on Linux, a close that reports an error has released the descriptor all the same.
 int HostClose(int fd) {
@@ -632,7 +637,76 @@ SourceLeft RemoveMovedSource(const std::string& host, const struct stat& copied)
 // can take the copy away. When the source cannot go, a new target is taken back; one that
 // replaced an old target stays, since the old one is gone and the copy is all there is. A
 // source that another program replaced meanwhile stays beside the copy of the old version.
-bool MoveHostFile(const std::string& from, const std::string& to, Existing existing) {
+// A move between file systems in an open run whose copy is made but not yet on the disk: its
+// source stays until the run is flushed.
+struct PendingMove {
+    std::string SourceDos;
+    std::string Source;
+    std::string Target;
+    struct stat Copied;
+};
+
+// The open run of moves (files.h), and the sources its flushes could not remove.
+struct MoveRunState {
+    bool Open = false;
+    std::vector<PendingMove> Pending;
+    uint64_t PendingBytes = 0;
+    std::vector<std::string> Failed;
+};
+MoveRunState MoveRun;
+
+// A run is flushed at the latest after this many files or bytes, which bounds what a crash
+// can leave in two places.
+constexpr size_t RunFiles = 512;
+constexpr uint64_t RunBytes = 256u << 20;
+
+// Whether every file system that holds a pending copy is flushed to the disk.
+bool FlushTargetFileSystems() {
+    std::vector<dev_t> flushed;
+    for (const PendingMove& move : MoveRun.Pending) {
+        struct stat st;
+        if (HostStat(HostDirOf(move.Target).c_str(), &st) != 0) return false;
+        if (std::find(flushed.begin(), flushed.end(), st.st_dev) != flushed.end()) continue;
+        int fd = HostOpen(HostDirOf(move.Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        bool synced = HostSyncFileSystem(fd) == 0;
+        HostClose(fd);
+        if (!synced) return false;
+        flushed.push_back(st.st_dev);
+    }
+    return true;
+}
+
+// Ends a move whose copy is on the disk: its source goes, while it is the file copied. When
+// it cannot, a new target is taken back; a source that another program replaced meanwhile
+// stays beside the copy of the old version. False when the move failed.
+bool RemoveSourceOfMove(const std::string& from, const std::string& to, const struct stat& copied,
+                        Existing existing) {
+    SourceLeft left = RemoveMovedSource(from, copied);
+    if (left == SourceLeft::Kept && existing == Existing::Refuse) UnlinkHostEntry(to);
+    return left == SourceLeft::Removed;
+}
+
+void FlushPendingMoves() {
+    bool durable = MoveRun.Pending.empty() || FlushTargetFileSystems();
+    for (const PendingMove& move : MoveRun.Pending) {
+        bool removed =
+            durable && RemoveSourceOfMove(move.Source, move.Target, move.Copied, Existing::Refuse);
+        if (!durable) UnlinkHostEntry(move.Target);  // not known to be on the disk: taken back
+        if (!removed) MoveRun.Failed.push_back(move.SourceDos);
+    }
+    MoveRun.Pending.clear();
+    MoveRun.PendingBytes = 0;
+}
+
+// A move renames on one host file system. Across two it copies, and has the copy on the disk
+// before the source goes: at once (fsync) on its own, or with the other copies of an open run
+// when that is flushed. A copy that replaces an old target is always on the disk at once,
+// since the old target goes with the rename. When the source cannot go, a new target is taken
+// back; one that replaced an old target stays, since the old one is gone and the copy is all
+// there is.
+bool MoveHostFile(const Located& source, const std::string& to, Existing existing) {
+    const std::string& from = source.Host;
     if (existing == Existing::Replace && SameHostFile(from, to)) {
         errno = EEXIST;
         return false;
@@ -641,11 +715,15 @@ bool MoveHostFile(const std::string& from, const std::string& to, Existing exist
         if (RenameHostEntry(from, to, existing == Existing::Replace)) return true;
         if (errno != EXDEV) return false;  // one device, yet two mounts: copy as below
     }
+    bool deferred = MoveRun.Open && existing == Existing::Refuse;
     struct stat copied;
-    if (!CopyHostFile(from, to, existing, Flush::ToDisk, &copied)) return false;
-    SourceLeft left = RemoveMovedSource(from, copied);
-    if (left == SourceLeft::Kept && existing == Existing::Refuse) UnlinkHostEntry(to);
-    return left == SourceLeft::Removed;
+    if (!CopyHostFile(from, to, existing, deferred ? Flush::No : Flush::ToDisk, &copied))
+        return false;
+    if (!deferred) return RemoveSourceOfMove(from, to, copied, existing);
+    MoveRun.Pending.push_back({source.Full, from, to, copied});
+    MoveRun.PendingBytes += static_cast<uint64_t>(copied.st_size);
+    if (MoveRun.Pending.size() >= RunFiles || MoveRun.PendingBytes >= RunBytes) FlushPendingMoves();
+    return true;
 }
 
 // A copy or move of the file `source` to the path `target`; made gets the DOS path of the
@@ -658,7 +736,7 @@ bool Transfer(std::string_view source, std::string_view target, bool moving, Exi
     TargetEntry entry = TargetOf(from, to);
     if (entry.Exists && (existing == Existing::Refuse || !IsReplaceable(entry.Host))) return false;
     if (!entry.Exists) existing = Existing::Refuse;
-    bool done = moving ? MoveHostFile(from.Host, entry.Host, existing)
+    bool done = moving ? MoveHostFile(from, entry.Host, existing)
                        : CopyHostFile(from.Host, entry.Host, existing,
                                       existing == Existing::Replace ? Flush::ToDisk : Flush::No);
     if (done && made) *made = DosPathOfTarget(to, entry.Host);
@@ -743,6 +821,26 @@ bool FindTransferTarget(std::string_view source, std::string_view target, std::s
     if (!entry.Exists || !HostAttributes(entry.Host, &attr, nullptr) || (attr & AttrDirectory))
         return false;
     *existing = DosPathOfTarget(to, entry.Host);
+    return true;
+}
+
+void BeginMoveRun() {
+    MoveRun.Open = true;
+}
+
+void FlushMoveRun() {
+    FlushPendingMoves();
+}
+
+void EndMoveRun() {
+    FlushPendingMoves();
+    MoveRun.Open = false;
+}
+
+bool TakeFailedMove(std::string* source) {
+    if (MoveRun.Failed.empty()) return false;
+    *source = MoveRun.Failed.front();
+    MoveRun.Failed.erase(MoveRun.Failed.begin());
     return true;
 }
 

@@ -55,6 +55,19 @@ bool MoveFile(std::string_view source, std::string_view target, std::string* mad
 // target's place and the source where it was.
 bool CopyOver(std::string_view source, std::string_view target, std::string* made = nullptr);
 bool MoveOver(std::string_view source, std::string_view target, std::string* made = nullptr);
+// A run of moves (a tagged move) made durable together. While a run is open, a move between
+// file systems that makes a new file keeps its source once the copy is made, before the copy
+// is on the disk; a flush then makes every copy durable with one flush of each target file
+// system, and removes the sources, each only while it is still the file that was copied. A
+// run flushes itself after a bounded number of files and bytes. A move reported done whose
+// source a flush could not remove failed after all: TakeFailedMove gives its source's DOS
+// path, once, and its copy is taken back unless another program's new version now stands at
+// the source. Until the flush, a move of the run leaves the file in both places, so nothing
+// is lost whenever the program or the machine stops.
+void BeginMoveRun();
+void FlushMoveRun();
+void EndMoveRun();  // flushes, and closes the run
+bool TakeFailedMove(std::string* source);
 // Whether a copy or move of source to target would meet an existing file, by the rules of
 // CopyFile; existing then gets that file's DOS path.
 bool FindTransferTarget(std::string_view source, std::string_view target, std::string* existing);

@@ -35,27 +35,52 @@ bool AcceptBatchDestination() {
     return DestinationIsUsable();
 }
 
+// The moves of the run that a flush found could not be completed, each told as a failed
+// move until an Esc ends a notice; true when one did.
+bool TellFailedMoves() {
+    bool stopped = false;
+    ShortString<255> source;
+    while (TakeFailedMove(source))
+        if (!stopped) stopped = FailureNoticeInRun("Move failed.");
+    return stopped;
+}
+
+// Before a notice or a question in a move run, the moves so far are completed, so that no
+// file waits in two places while the screen waits for a key. True when an Esc ended the
+// notice of a move that could not be completed.
+bool CompleteMovesSoFar(bool moving) {
+    if (!moving) return false;
+    FlushMoveRun();
+    return TellFailedMoves();
+}
+
 // One tagged file of a copy or move run. Skipped files get their notice here; true when an
 // Esc ended it.
 bool TransferTaggedFile(std::string_view name, bool moving, uint64_t* knownFree) {
-    if (!FitsInPath(name)) return FailureNoticeInRun("Path too long.");
+    if (!FitsInPath(name))
+        return CompleteMovesSoFar(moving) || FailureNoticeInRun("Path too long.");
     ShortString<255> source = CurrentDir + name;
     ShortString<255> target = DestPath + name;
     if (!DestinationHasRoomFor(source, moving, knownFree)) {
         NoRoom = true;
-        return SpaceNoticeInRun();
+        return CompleteMovesSoFar(moving) || SpaceNoticeInRun();
     }
     bool replacing = TargetExists(source, target);
-    if (replacing && !BatchOverwritePrompt(target)) return false;
-    if (!TransferFile(source, target, moving, replacing))
+    if (replacing && (CompleteMovesSoFar(moving) || !BatchOverwritePrompt(target))) return false;
+    if (!TransferFile(source, target, moving, replacing)) {
+        if (CompleteMovesSoFar(moving)) return true;
         return FailureNoticeInRun(moving ? "Move failed." : "Copy failed.");
+    }
     if (moving) ForgetTag(name);
     return false;
 }
 
+// A move run keeps the sources of its moves to another file system until it is flushed
+// (tools.h): at the latest at its end, after an Esc too.
 void TransferTaggedFiles(bool moving) {
     CollectTagged(false);
     BatchProgress(moving ? "Moving file:" : "Copying file:");
+    if (moving) BeginMoveRun();
     uint64_t knownFree = 0;  // on DestPath's drive
     for (int16_t k = 1; k <= TagCount; ++k) {
         NoRoom = false;
@@ -63,6 +88,9 @@ void TransferTaggedFiles(bool moving) {
         ShowBatchFile(name);
         if (TransferTaggedFile(name, moving, &knownFree) || PollAbort()) break;
     }
+    if (!moving) return;
+    EndMoveRun();
+    TellFailedMoves();
 }
 
 // One tagged file of a delete run: read-only files are erased too, their flags untouched. A

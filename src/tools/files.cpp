@@ -144,6 +144,25 @@ bool MoveOver(std::string_view source, std::string_view dest, ShortString<255>* 
     return Transfer(dos::MoveOver, source, dest, made);
 }
 
+void BeginMoveRun() {
+    dos::BeginMoveRun();
+}
+
+void FlushMoveRun() {
+    dos::FlushMoveRun();
+}
+
+void EndMoveRun() {
+    dos::EndMoveRun();
+}
+
+bool TakeFailedMove(ShortString<255>& source) {
+    std::string failed;
+    if (!dos::TakeFailedMove(&failed)) return false;
+    source = ShortString<255>(failed);
+    return true;
+}
+
 bool TargetExists(std::string_view source, ShortString<255>& dest) {
     std::string existing;
     if (!dos::FindTransferTarget(source, dest, &existing)) return false;

@@ -81,6 +81,14 @@ bool MoveFile(std::string_view source, std::string_view dest, ShortString<255>* 
 // Source itself under another path (a link, a bind mount) is refused.
 bool CopyOver(std::string_view source, std::string_view dest, ShortString<255>* made = nullptr);
 bool MoveOver(std::string_view source, std::string_view dest, ShortString<255>* made = nullptr);
+// A run of moves made durable together (the runtime's BeginMoveRun and the rest): between
+// BeginMoveRun and EndMoveRun, a move to another file system keeps its source until the run is
+// flushed. TakeFailedMove gives, once each, the sources of moves that a flush found could
+// not be completed after all.
+void BeginMoveRun();
+void FlushMoveRun();
+void EndMoveRun();
+bool TakeFailedMove(ShortString<255>& source);
 // Whether a copy or move of Source to Dest would meet an existing file; Dest then names that
 // file, which may be listed under another alias than Source's in Dest's directory.
 bool TargetExists(std::string_view source, ShortString<255>& dest);

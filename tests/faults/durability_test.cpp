@@ -85,6 +85,47 @@ TEST_F(Durability, AMoveRemovesItsSourceOnlyOnceTheCopyIsOnTheDisk) {
     EXPECT_EQ(ReadHostFile("d/B.MOD").size(), 20u);
 }
 
+// A run of moves between file systems waits for the disk once for all its copies, and
+// removes no source before then: one flush, then the sources. A flush that fails takes the
+// copies back and keeps every source, each move told as failed.
+TEST_F(Durability, ARunOfMovesFlushesOnceBeforeAnySourceGoes) {
+    MakeTree({{"c/SRC/A.MOD", 30}, {"c/SRC/B.MOD", 40}, {"c/SRC/C.MOD", 50}, {"d/"}});
+    for (bool flushFails : {false, true}) {
+        SCOPED_TRACE(flushFails ? "the flush fails" : "the flush works");
+        dos::faults::Reset();
+        dos::faults::MoveAcrossFileSystems();
+        dos::faults::CountCalls();
+        if (flushFails) dos::faults::FailCall(Call::Sync, 1, EIO);
+        dos::BeginMoveRun();
+        for (const char* name : {"A.MOD", "B.MOD", "C.MOD"})
+            EXPECT_TRUE(dos::MoveFile(std::string("C:\\SRC\\") + name, std::string("D:\\") + name));
+        EXPECT_EQ(dos::faults::CallCount(Call::Sync), 0) << "no copy waits for the disk alone";
+        EXPECT_EQ(HostNames("c/SRC").size(), 3u) << "the sources stay until the flush";
+        dos::EndMoveRun();
+        const std::vector<Call>& trace = dos::faults::CallTrace();
+        EXPECT_EQ(dos::faults::CallCount(Call::Sync), 1);
+        long sync = IndexOf(trace, Call::Sync);
+        for (long i = 0; i < sync; ++i) EXPECT_NE(trace[i], Call::Unlink) << "call " << i;
+        std::vector<std::string> failed;
+        std::string source;
+        while (dos::TakeFailedMove(&source)) failed.push_back(source);
+        if (flushFails) {
+            EXPECT_EQ(failed, (std::vector<std::string>{"C:\\SRC\\A.MOD", "C:\\SRC\\B.MOD",
+                                                        "C:\\SRC\\C.MOD"}));
+            EXPECT_EQ(HostNames("c/SRC").size(), 3u);
+            EXPECT_TRUE(HostNames("d").empty());
+        } else {
+            EXPECT_TRUE(failed.empty());
+            EXPECT_TRUE(HostNames("c/SRC").empty());
+            EXPECT_EQ(ReadHostFile("d/C.MOD").size(), 50u);
+            for (const char* name : {"A.MOD", "B.MOD", "C.MOD"})
+                ASSERT_EQ(rename(Host(std::string("d/") + name).c_str(),
+                                 Host(std::string("c/SRC/") + name).c_str()),
+                          0);
+        }
+    }
+}
+
 // C and M answered 'y' over an old target on a disk that fills up during the copy: the old
 // target stays whole, no part of the new file is left, the source stays, the failure is told.
 // Then, with room, the move between the two file systems replaces the target.
