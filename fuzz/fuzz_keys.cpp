@@ -39,6 +39,7 @@
 #include "disk_snapshot.h"
 #include "dos/console.h"
 #include "dos/faults.h"
+#include "dos/hostlist.h"
 #include "dos/keyboard.h"
 #include "dos/paths.h"
 #include "fileops/fileops.h"
@@ -126,6 +127,7 @@ char StartArgument[] = "C:\\MUSIC";
 char* StartArgs[3];
 qfuzz::DiskSnapshot Pristine;  // the tree as built
 std::string ListFile;          // the list file, relative to the root: the shell's own
+std::string HostListFile;      // the host list beside it, which the shell writes with it
 
 std::string Root() {
     return qfuzz::Host("").substr(0, qfuzz::Host("").size() - 1);
@@ -212,6 +214,7 @@ std::string HostOf(std::string_view dosPath, bool directory = false) {
 qfuzz::DiskSnapshot Disk(const qfuzz::DiskSnapshot& known) {
     qfuzz::DiskSnapshot disk = qfuzz::TakeSnapshot(Root(), known);
     disk.erase(ListFile);
+    disk.erase(HostListFile);
     return disk;
 }
 
@@ -552,6 +555,8 @@ void CheckExit(const qfuzz::DiskSnapshot& disk) {
     // Erasing the list file may be the call that fails.
     qfuzz::Check(FaultArmed || access(qfuzz::Host(ListFile).c_str(), F_OK) != 0,
                  "the list file is gone after the exit", Context(TurnKeys()));
+    qfuzz::Check(FaultArmed || access(qfuzz::Host(HostListFile).c_str(), F_OK) != 0,
+                 "the host list is gone after the exit", Context(TurnKeys()));
     qfuzz::Check(!qfuzz::DiskTouched() || Disk(disk) == disk,
                  "the exit changes no file but the list file");
 }
@@ -622,6 +627,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qfuzz::Check(dos::ResolveHostPath(ListPath.View(), &list) == 0, "the list file has a host path",
                  ListPath.Str());
     ListFile = Relative(list);
+    HostListFile = Relative(dos::HostListPath(ListPath.View()));
 
     size_t faultBytes = ArmFault(data, size);
     FaultArmed = faultBytes > 0;
@@ -641,6 +647,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qfuzz::ResetDrives();  // the runtime's directory reads go, as every allocation of the run
 
     unlink(qfuzz::Host(ListFile).c_str());
+    unlink(qfuzz::Host(HostListFile).c_str());
     if (!(disk == Pristine)) BuildTree();
     return 0;
 }
