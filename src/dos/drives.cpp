@@ -37,7 +37,7 @@ DriveState& State() {
 }
 
 int DriveIndex(char letter) {
-    letter = UpperAscii(letter);
+    letter = UpperCp437(letter);
     return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
 }
 

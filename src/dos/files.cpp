@@ -179,7 +179,7 @@ std::string HostBaseOf(const std::string& host) {
 bool SameDosName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+        if (UpperCp437(a[i]) != UpperCp437(b[i])) return false;
     return true;
 }
 

@@ -44,9 +44,14 @@ bool HostToDosPath(std::string_view hostPath, std::string* dosPath);
 // blank, control characters, '"' '*' '+' ',' '/' ':' ';' '<' '=' '>' '?' '\' '|'.
 bool IsValidShortName(std::string_view name);
 
+// Upper case by DOS's table for code page 437: a-z and the eight letters of the upper half
+// that have a capital there (ü é ä å ç æ ö ñ become Ü É Ä Å Ç Æ Ö Ñ); every other byte stays,
+// the lower-case letters without a capital in the code page (â, ê, ÿ, ...) too.
+char UpperCp437(char c);
+
 // Code page 437 <-> Unicode.
-char32_t Cp437ToUnicode(uint8_t ch);           // the screen glyph (0x10 is U+25BA, ...)
-char32_t Cp437ToUnicodeInName(uint8_t ch);     // in file names: 0x80-0xFF, 0xFF is U+00A0
+char32_t Cp437ToUnicode(uint8_t ch);            // the screen glyph (0x10 is U+25BA, ...)
+char32_t Cp437ToUnicodeInName(uint8_t ch);      // in file names: 0x80-0xFF, 0xFF is U+00A0
 bool UnicodeToCp437(char32_t cp, uint8_t* ch);  // false when CP437 has no such character
 
 }  // namespace dos
