@@ -60,7 +60,7 @@ void TransferTaggedFiles(bool moving) {
     CollectTagged(false);
     BatchProgress(moving ? "Moving file:" : "Copying file:");
     uint64_t knownFree = 0;  // on DestPath's drive
-    for (int16_t k = 1; k <= TagCount; ++k) {
+    for (int32_t k = 1; k <= TagCount; ++k) {
         NoRoom = false;
         ShortString<12> name = TagMemory[k];
         ShowBatchFile(name);
@@ -115,7 +115,7 @@ void DeleteAllTagged() {
     RedrawFrames = true;
     CollectTagged(false);
     DeleteProgress();
-    for (int16_t k = 1; k <= TagCount; ++k) {
+    for (int32_t k = 1; k <= TagCount; ++k) {
         ShowDeleteFile(CurrentDir + TagMemory[k]);
         DeleteTaggedFile(TagMemory[k]);
         if (PollAbort()) break;
