@@ -31,9 +31,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::map<std::string, std::string> KeyBytes = {
-    {"down", "\x1b[B"}, {"up", "\x1b[A"},   {"pgdn", "\x1b[6~"}, {"pgup", "\x1b[5~"},
-    {"end", "\x1b[F"},  {"home", "\x1b[H"}, {"altx", "\x1bx"},   {"q", "q"},
-    {"enter", "\r"},   {"space", " "},    {"altt", "\x1bt"},  {"altc", "\x1b" "c"},
+    {"down", "\x1b[B"},
+    {"up", "\x1b[A"},
+    {"pgdn", "\x1b[6~"},
+    {"pgup", "\x1b[5~"},
+    {"end", "\x1b[F"},
+    {"home", "\x1b[H"},
+    {"altx", "\x1bx"},
+    {"q", "q"},
+    {"enter", "\r"},
+    {"space", " "},
+    {"altt", "\x1bt"},
+    {"altc",
+     "\x1b"
+     "c"},
     {"y", "y"},
 };
 
@@ -77,7 +88,10 @@ struct DoneWhen {
 };
 
 // Reads output until the program stays quiet (and, when asked, the directory is complete).
-Burst ReadBurst(int fd, Clock::time_point since, const DoneWhen& done = {}) {
+// With firstOutput the quiet is counted only once output has begun: a program may work
+// longer than that before its first frame (a read of a million entries).
+Burst ReadBurst(int fd, Clock::time_point since, const DoneWhen& done = {},
+                bool firstOutput = false) {
     Burst b;
     b.last = since;
     char buf[65536];
@@ -85,6 +99,8 @@ Burst ReadBurst(int fd, Clock::time_point since, const DoneWhen& done = {}) {
         pollfd p{fd, POLLIN, 0};
         int r = poll(&p, 1, QuietMs);
         if (r == 0 && !done.Reached() && Ms(since, Clock::now()) < DoneTimeoutMs) continue;
+        if (r == 0 && firstOutput && b.bytes == 0 && Ms(since, Clock::now()) < DoneTimeoutMs)
+            continue;
         if (r <= 0) break;
         ssize_t n = read(fd, buf, sizeof buf);
         if (n <= 0) {
@@ -140,7 +156,7 @@ int main(int argc, char** argv) {
         _exit(127);
     }
 
-    Burst first = ReadBurst(master, start);
+    Burst first = ReadBurst(master, start, {}, true);
     std::printf("first_frame_ms %.1f\nfirst_frame_bytes %zu\n", Ms(start, first.last), first.bytes);
     if (!first.ended) {
         for (size_t k = 0; k < keys.size(); ++k) {
@@ -150,8 +166,8 @@ int main(int argc, char** argv) {
             Clock::time_point sent = Clock::now();
             if (write(master, bytes.data(), bytes.size()) < 0) break;
             Burst b = ReadBurst(master, sent, k + 1 == keys.size() ? done : DoneWhen{});
-            std::printf("key_%s_bytes %zu\nkey_%s_ms %.1f\n", name.c_str(), b.bytes,
-                        name.c_str(), Ms(sent, b.last));
+            std::printf("key_%s_bytes %zu\nkey_%s_ms %.1f\n", name.c_str(), b.bytes, name.c_str(),
+                        Ms(sent, b.last));
         }
         std::string q = BytesOfKey(quit);
         if (!q.empty() && write(master, q.data(), q.size()) < 0) kill(pid, SIGTERM);
