@@ -770,7 +770,7 @@ bool TextReader::OpenHost(const std::string& hostPath) {
     return file_ != nullptr;
 }
 
-bool TextReader::ReadLine(std::string* line) {
+bool TextReader::ReadLine(std::string* line, size_t keep) {
     line->clear();
     if (!file_ || ended_) return false;
     for (;;) {
@@ -785,7 +785,7 @@ bool TextReader::ReadLine(std::string* line) {
             if (next != '\n' && next != EOF) ungetc(next, file_);
             return true;
         }
-        line->push_back(static_cast<char>(c));
+        if (line->size() < keep) line->push_back(static_cast<char>(c));
     }
 }
 

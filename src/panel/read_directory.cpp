@@ -89,6 +89,12 @@ int32_t ReadFiles() {
     return EntryTable.Last();
 }
 
+bool InOrder(int32_t lo, int32_t hi) {
+    for (int32_t i = lo; i < hi; ++i)
+        if (EntryTable[i].Name >= EntryTable[i + 1].Name.View()) return false;
+    return true;
+}
+
 }  // namespace
 
 void SwapEntries(int32_t a, int32_t b) {
@@ -101,6 +107,7 @@ void SwapEntries(int32_t a, int32_t b) {
 // j and j + Gap with Lo <= j and j + Gap <= i <= Hi, so the sort stays inside Lo..Hi; a
 // gap wider than the range just makes its pass compare nothing.
 void SortEntries(int32_t lo, int32_t hi) {
+    if (InOrder(lo, hi)) return;  // as the host lists most folders: every pass would swap nothing
     int gap = hi / 2 + lo;
     while (gap > 0) {
         for (int i = gap + 1; i <= hi; ++i) {
