@@ -2,8 +2,7 @@
 # One table of whole-program figures, each beside its lower limit and the ratio to it:
 # start-up to the first frame and the peak memory (limit: a minimal ncursesw program, which
 # for a large directory also reads it bare; per entry, the aim of 48 bytes), showing a
-# directory of 1,400 and of 100,000
-# entries (limit: a bare readdir loop that lstats one page), the bytes sent per key (limit:
+# directory of 1,400 and of 100,000 entries (limit: a bare readdir loop that lstats one page), the bytes sent per key (limit:
 # ncursesw showing the same screens), and a tagged copy of 1,000 small files and of one
 # 1 GB file through the shell's own keys, Alt-T, Alt-C, Y, the destination and Enter,
 # timed from Enter to the end of the run (limit: cp of the same files).
