@@ -28,6 +28,7 @@ class PodArray {
     T& operator[](size_t i) { return data_[i]; }
     const T& operator[](size_t i) const { return data_[i]; }
     void Append(const T* items, size_t count) {
+        if (count == 0) return;  // nothing to copy, and perhaps no block yet
         Reserve(size_ + count);
         std::memcpy(data_ + size_, items, count * sizeof(T));
         size_ += count;
