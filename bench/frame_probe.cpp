@@ -94,9 +94,11 @@ struct DoneWhen {
 };
 
 // Reads output until the program stays quiet; when asked, only once the directory is
-// complete and the program has drawn again since. Gives up at the deadline.
+// complete and the program has drawn again since. With firstOutput the quiet is counted only
+// once output has begun: a program may work longer than that before its first frame (a read
+// of a million entries). Gives up at the deadline.
 Burst ReadBurst(int fd, Clock::time_point since, Clock::time_point deadline,
-                const DoneWhen& done = {}) {
+                const DoneWhen& done = {}, bool firstOutput = false) {
     Burst b;
     b.last = since;
     bool complete = done.Reached();
@@ -112,7 +114,7 @@ Burst ReadBurst(int fd, Clock::time_point since, Clock::time_point deadline,
         if (r < 0) break;
         if (!complete && done.Reached()) complete = true;
         if (r == 0) {
-            if (complete && redrawn) break;
+            if (complete && redrawn && !(firstOutput && b.bytes == 0)) break;
             continue;
         }
         ssize_t n = read(fd, buf, sizeof buf);
@@ -179,7 +181,7 @@ int main(int argc, char** argv) {
 
     const Clock::time_point deadline = start + std::chrono::seconds(deadlineSeconds);
     bool hung = false;
-    Burst first = ReadBurst(master, start, deadline);
+    Burst first = ReadBurst(master, start, deadline, {}, true);
     hung = first.hung;
     std::printf("first_frame_ms %.1f\nfirst_frame_bytes %zu\n", Ms(start, first.last), first.bytes);
     if (!first.ended && !hung) {

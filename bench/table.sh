@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # One table of whole-program figures, each beside its lower limit and the ratio to it:
 # start-up to the first frame and the peak memory (limit: a minimal ncursesw program, which
-# for a large directory also reads it bare), showing a directory of 1,400 and of 100,000
-# entries (limit: a bare readdir loop that lstats one page), the bytes sent per key (limit:
+# for a large directory also reads it bare; per entry, the aim of 48 bytes), showing a
+# directory of 1,400 and of 100,000 entries (limit: a bare readdir loop that lstats one page), the bytes sent per key (limit:
 # ncursesw showing the same screens), and a tagged copy of 1,000 small files and of one
 # 1 GB file through the shell's own keys, Alt-T, Alt-C, Y, the destination and Enter,
 # timed from Enter to the end of the run (limit: cp -a of the same files), and the same
@@ -25,7 +25,7 @@ copy="$work/copy"  # drive D: of the copy runs
 trap 'rm -rf "$copy"' EXIT
 
 # Directories of empty files, kept between runs.
-for n in 1400 100000; do
+for n in 1400 100000 1000000; do
   dir="$work/files$n"
   if [ ! -f "$dir/.complete" ]; then
     rm -rf "$dir"; mkdir -p "$dir"
@@ -57,6 +57,15 @@ row "first frame, 1,400 entries (ms)" \
 row "first frame, 100,000 entries (ms)" \
   "$(cd "$f100k" && probe 5 first_frame_ms --key down -- "$prog/quorvel")" \
   "$(cd "$f100k" && probe 5 first_frame_ms --quit q -- "$build/minimal_screen" --read .)" 1.5
+f1m="$work/files1000000"
+row "first frame, 1,000,000 entries (ms)" \
+  "$(cd "$f1m" && probe 3 first_frame_ms --key down -- "$prog/quorvel")" \
+  "$(cd "$f1m" && probe 3 first_frame_ms --quit q -- "$build/minimal_screen" --read .)" 1.8
+# Bytes per entry beyond the base, the process over a small directory.
+base_kb=$(cd "$f1400" && probe 3 peak_rss_kb -- "$prog/quorvel")
+row "peak memory per entry, 1,000,000 (bytes)" \
+  "$(cd "$f1m" && probe 1 peak_rss_kb -- "$prog/quorvel" |
+    awk -v b="$base_kb" '{printf "%.1f", ($1 - b) * 1024 / 998600}')" 48 1.0
 row "peak memory, 1,400 entries (kB)" \
   "$(cd "$f1400" && probe 3 peak_rss_kb -- "$prog/quorvel")" \
   "$(cd "$f1400" && probe 3 peak_rss_kb --quit q -- "$build/minimal_screen")" 1.5

@@ -5,6 +5,7 @@
 // nothing, for tests.
 #include <string>
 
+#include "dos/host_text.h"
 #include "dos/terminal.h"
 
 namespace dos {
@@ -112,7 +113,7 @@ uint64_t TerminalBytesWritten() {
 
 void WriteStdoutLine(std::string_view text) {
     LeaveFullScreen();
-    std::string line(text);
+    std::string line = Cp437ToPrintable(text);
     line += '\n';
     terminal::WriteStdout(line.data(), line.size());
 }

@@ -63,7 +63,8 @@ bool InFullScreen();
 // Bytes the terminal presenter has written to the terminal so far (benchmarks, tests).
 uint64_t TerminalBytesWritten();
 
-// An ordinary line on standard output, for start-up messages before the full screen exists.
+// An ordinary line on standard output, for start-up messages before the full screen exists:
+// CP437 text, printed as host text (host_text.h).
 void WriteStdoutLine(std::string_view text);
 
 }  // namespace dos

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "dos/host_text.h"
 #include "dos/listing.h"
 #include "dos/names.h"
 #include "dos/paths.h"
@@ -37,7 +38,7 @@ DriveState& State() {
 }
 
 int DriveIndex(char letter) {
-    letter = UpperAscii(letter);
+    letter = UpperCp437(letter);
     return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
 }
 
@@ -98,7 +99,7 @@ void InitDrives(const char* argv0) {
     }
     TakeWorkingDirectory();
     std::string host = HostProgramPath(argv0);
-    if (!HostToDosPath(host, &s.Program)) s.Program = host;
+    if (!HostToDosPath(host, &s.Program)) s.Program = HostTextToCp437(host);
 }
 
 std::string ListDrives() {

@@ -27,6 +27,7 @@
 #include "dos/console.h"
 #include "dos/drives.h"
 #include "dos/hostlist.h"
+#include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/terminal.h"
 
@@ -39,8 +40,9 @@ namespace {
 constexpr size_t MaxPathChars = 79;
 constexpr int ExecFailedStatus = 127;
 
+// A NUL splits the tail as the blank it shows as would: no argument can hold one.
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\0';
 }
 
 std::vector<std::string> SplitTail(std::string_view tail) {
@@ -83,14 +85,14 @@ std::string TranslateArgument(const std::string& arg) {
     if (arg.size() > 1 && arg[0] == '@' &&
         HostPathOfDosArgument(std::string_view(arg).substr(1), &host))
         return "@" + host;
-    return arg;
+    return Cp437NameToHost(arg);
 }
 
 // The program file's host path: a host path as given, or an existing DOS path's host entry.
 bool ProgramHostPath(std::string_view command, std::string* host) {
     std::string_view cut = command.substr(0, MaxPathChars);
     if (cut.starts_with('/')) {
-        *host = cut;
+        *host = Cp437NameToHost(cut);
         return true;
     }
     bool exists = false;

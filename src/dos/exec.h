@@ -2,9 +2,11 @@
 // The command is a DOS path (translated to its host path) or, if it begins with '/', a host
 // path used as it is; no search along PATH and no shell. The path is cut at 79 characters
 // and the tail at 126. The tail is split into arguments at blanks and tabs (double quotes
-// group, as a DOS C runtime reads its tail); an argument that is a full DOS path on a mapped
-// drive, or '@' followed by one, reaches the program as the host path (with its '@'); what
-// the DOS paths inside such a list file mean goes with the run as its host list.
+// group, as a DOS C runtime reads its tail; a NUL splits as a blank); an argument that is a
+// full DOS path on a mapped drive, or '@' followed by one, reaches the program as the host
+// path (with its '@'), and every other argument, as a host path command, as host text: its
+// CP437 characters in UTF-8. What the DOS paths inside a list file mean goes with the run
+// as its host list.
 // The child gets the terminal in its normal mode (full screen is left first) and the
 // program's working directory; while it runs the shell ignores SIGINT and SIGQUIT, and the
 // child has their default actions.
@@ -35,7 +37,7 @@ std::vector<std::string> BuildArgv(std::string_view command, std::string_view ta
 bool IsFullDosPathForm(std::string_view arg);
 
 // The host path an argument stands for when it is a full DOS path on a mapped drive
-// ("C:\MUSIC\SONG.MOD"); false for anything else, which programs receive unchanged.
+// ("C:\MUSIC\SONG.MOD"); false for anything else, which programs receive as host text.
 bool HostPathOfDosArgument(std::string_view arg, std::string* host);
 
 }  // namespace dos

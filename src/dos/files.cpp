@@ -184,7 +184,7 @@ std::string HostBaseOf(const std::string& host) {
 bool SameDosName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+        if (UpperCp437(a[i]) != UpperCp437(b[i])) return false;
     return true;
 }
 
@@ -872,7 +872,7 @@ bool TextReader::OpenHost(const std::string& hostPath) {
     return file_ != nullptr;
 }
 
-bool TextReader::ReadLine(std::string* line) {
+bool TextReader::ReadLine(std::string* line, size_t keep) {
     line->clear();
     if (!file_ || ended_) return false;
     for (;;) {
@@ -887,7 +887,7 @@ bool TextReader::ReadLine(std::string* line) {
             if (next != '\n' && next != EOF) ungetc(next, file_);
             return true;
         }
-        line->push_back(static_cast<char>(c));
+        if (line->size() < keep) line->push_back(static_cast<char>(c));
     }
 }
 

@@ -85,8 +85,9 @@ class TextReader {
     TextReader& operator=(const TextReader&) = delete;
     bool Open(std::string_view dosPath);
     bool OpenHost(const std::string& hostPath);  // a file named by its host path
-    // Next line without its end; false at the end of the file (or a Ctrl-Z).
-    bool ReadLine(std::string* line);
+    // Next line without its end; false at the end of the file (or a Ctrl-Z). A line is
+    // read to its end, but only its first keep bytes are kept.
+    bool ReadLine(std::string* line, size_t keep = SIZE_MAX);
     void Close();
 
   private:

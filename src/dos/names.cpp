@@ -68,13 +68,33 @@ bool NextCodePoint(std::string_view s, size_t* i, char32_t* cp) {
 
 // One character of an alias: upper case, or '_' for one DOS forbids.
 char AliasChar(char c) {
-    return IsForbiddenNameChar(static_cast<uint8_t>(c)) ? '_' : UpperAscii(c);
+    return IsForbiddenNameChar(static_cast<uint8_t>(c)) ? '_' : UpperCp437(c);
 }
 
 }  // namespace
 
-char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+char UpperCp437(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    switch (static_cast<uint8_t>(c)) {
+        case 0x81:
+            return '\x9A';  // u with diaeresis
+        case 0x82:
+            return '\x90';  // e with acute
+        case 0x84:
+            return '\x8E';  // a with diaeresis
+        case 0x86:
+            return '\x8F';  // a with ring
+        case 0x87:
+            return '\x80';  // c with cedilla
+        case 0x91:
+            return '\x92';  // ae
+        case 0x94:
+            return '\x99';  // o with diaeresis
+        case 0xA4:
+            return '\xA5';  // n with tilde
+        default:
+            return c;
+    }
 }
 
 bool ShortNameToField(std::string_view name, char field[FieldNameSize]) {
@@ -90,7 +110,7 @@ bool ShortNameToField(std::string_view name, char field[FieldNameSize]) {
         }
         size_t end = inExtension ? FieldNameSize : BaseSize;
         if (pos == end || IsForbiddenNameChar(static_cast<uint8_t>(c))) return false;
-        field[pos++] = UpperAscii(c);
+        field[pos++] = UpperCp437(c);
     }
     return pos > 0 && (!inExtension || pos > BaseSize);
 }
@@ -134,7 +154,7 @@ void PatternToTemplate(std::string_view pattern, char field[FieldNameSize]) {
                 std::memset(field + pos, '?', start + size - pos);
                 pos = start + size;
             } else if (pos < start + size) {
-                field[pos++] = UpperAscii(pattern[i]);
+                field[pos++] = UpperCp437(pattern[i]);
             }
         }
     };

@@ -13,9 +13,6 @@ namespace dos {
 // blank-padded, upper case. "." and ".." are kept as they are.
 constexpr size_t FieldNameSize = 11;
 
-// DOS upper-cases names in ASCII only: 'a'-'z' become 'A'-'Z', every other byte stays.
-char UpperAscii(char c);
-
 // The field form of one DOS path name (any case). A base longer than 8 or an extension
 // longer than 3 characters is cut, as DOS cuts it; a trailing '.' is dropped. False for a name
 // that is not a valid DOS name once cut (empty, a second dot, wildcards, a forbidden

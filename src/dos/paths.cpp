@@ -114,7 +114,7 @@ void SplitLast(const std::string& full, std::string* dir, std::string* name) {
 bool MakeFullDosPath(std::string_view dosPath, std::string* full, bool checkDrive) {
     char drive = CurrentDrive();
     if (dosPath.size() >= 2 && dosPath[1] == ':') {
-        drive = UpperAscii(dosPath[0]);
+        drive = UpperCp437(dosPath[0]);
         dosPath.remove_prefix(2);
     }
     if (drive < 'A' || drive > 'Z') return false;

@@ -1,4 +1,5 @@
-// A growable array of plain records, for the runtime's large tables (a directory's names).
+// A growable array of plain records, for large tables: a directory's names in the runtime,
+// the entries of a folder in the panel.
 #pragma once
 
 #include <algorithm>

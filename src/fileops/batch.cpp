@@ -82,7 +82,7 @@ void TransferTaggedFiles(bool moving) {
     BatchProgress(moving ? "Moving file:" : "Copying file:");
     if (moving) BeginMoveRun();
     uint64_t knownFree = 0;  // on DestPath's drive
-    for (int16_t k = 1; k <= TagCount; ++k) {
+    for (int32_t k = 1; k <= TagCount; ++k) {
         NoRoom = false;
         ShortString<12> name = TagMemory[k];
         ShowBatchFile(name);
@@ -135,7 +135,7 @@ void DeleteAllTagged() {
     RedrawFrames = true;
     CollectTagged(false);
     DeleteProgress();
-    for (int16_t k = 1; k <= TagCount; ++k) {
+    for (int32_t k = 1; k <= TagCount; ++k) {
         ShowDeleteFile(CurrentDir + TagMemory[k]);
         if (DeleteTaggedFile(TagMemory[k]) || PollAbort()) break;
     }

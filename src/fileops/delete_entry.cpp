@@ -38,8 +38,8 @@ void DeleteEntry() {
     if (!CursorOnEntry()) return;
     char kind = EntryTable[CursorIndex].Kind;
     if (kind != 'N' && kind != 'D') return;
-    int16_t oldCount = EntryCount;
-    int16_t oldIndex = CursorIndex;
+    int32_t oldCount = EntryCount;
+    int32_t oldIndex = CursorIndex;
     ShortString<12> name = EntryTable[CursorIndex].Name;
     if (!FitsInPath(name)) return EndWithFailure("Path too long.");
     ShortString<255> path = CurrentDir + name;

@@ -63,7 +63,7 @@ bool FitsInPath(std::string_view name);
 // way (C:\MUSIC\..\MUSIC\) or is the same directory by another path (another drive mapped
 // onto it, a bind mount, a link): a copy or move there would put the file over itself.
 bool IsCurrentDirectory(std::string_view dir);
-void RefreshAfterRemoval(int16_t oldCount, int16_t oldIndex);
+void RefreshAfterRemoval(int32_t oldCount, int32_t oldIndex);
 
 // Single-entry operations.
 void CopyEntry();    // C

@@ -17,7 +17,7 @@ void Reread() {
     CollectTagged(false);
 }
 
-bool StillThere(int16_t index) {
+bool StillThere(int32_t index) {
     uint8_t attr;
     return dos::GetAttributes(CurrentDir + EntryTable[index].Name, &attr);
 }
@@ -40,7 +40,7 @@ void Bar() {
 
 }  // namespace
 
-void RefreshAfterRemoval(int16_t oldCount, int16_t oldIndex) {
+void RefreshAfterRemoval(int32_t oldCount, int32_t oldIndex) {
     ForgetTag(EntryTable[oldIndex].Name);
     if (StillThere(oldIndex)) {
         Reread();

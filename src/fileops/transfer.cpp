@@ -56,8 +56,8 @@ void CopyEntry() {
 
 void MoveEntry() {
     if (!HighlightedIsFile()) return;
-    int16_t oldCount = EntryCount;
-    int16_t oldIndex = CursorIndex;
+    int32_t oldCount = EntryCount;
+    int32_t oldIndex = CursorIndex;
     ShortString<12> name = EntryTable[CursorIndex].Name;
     if (!FitsInPath(name)) return EndWithFailure("Path too long.");
     ShortString<255> source = CurrentDir + name;

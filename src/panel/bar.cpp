@@ -125,7 +125,7 @@ void ColumnLeft() {
         CursorIndex -= ColumnRows;
     } else {
         PageTop = 1;
-        CursorIndex = static_cast<int16_t>(r);
+        CursorIndex = r;
     }
     DrawPage(false);
     HighlightBar();
@@ -188,7 +188,7 @@ void KeyEnd() {
     if (!BarOnEntry() || CursorIndex == EntryCount) return;
     CursorIndex = EntryCount;
     if (EntryCount - PageTop > PageSlots - 1) {
-        PageTop = static_cast<int16_t>(EntryCount - (PageSlots - 1));
+        PageTop = EntryCount - (PageSlots - 1);
         RedrawWithBarAt(LastColumn, ColumnRows);
     } else {
         int k = EntryCount - PageTop;
@@ -225,7 +225,7 @@ void KeyPgDn() {
         int target = CursorIndex + (ColumnRows - r);
         if (target > EntryCount) target = EntryCount;
         MoveBarToSlot(c, r + (target - CursorIndex));
-        CursorIndex = static_cast<int16_t>(target);
+        CursorIndex = target;
     } else if (c < LastColumn) {
         int step = following > ColumnRows - 1 ? ColumnRows : following;
         CursorIndex += step;

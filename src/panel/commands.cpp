@@ -12,7 +12,7 @@
 namespace {
 
 void ForgetTags() {
-    for (auto& name : TagMemory) name.Clear();
+    TagMemory.Clear();
 }
 
 // The new directory must fit CurrentDir whole: a path cut short would name another place.
@@ -80,8 +80,8 @@ bool EnterMask(ShortString<12>& mask) {
     }
 }
 
-int16_t CountTaggedFiles() {
-    int16_t count = 0;
+int32_t CountTaggedFiles() {
+    int32_t count = 0;
     for (int i = DirCount + 1; i <= EntryCount; ++i)
         if (EntryTable[i].Kind == 'N' && EntryTable[i].Tagged == 1) ++count;
     return count;

@@ -24,16 +24,14 @@ void DrawFrames() {
                 0);
 }
 
-const DirEntry& EntryOrEmpty(int index) {
-    static const DirEntry empty;
-    if (index < 1 || index > EntryCount || index > MaxEntries) return empty;
-    FillSizeText(static_cast<int16_t>(index));
-    return EntryTable[index];
+PageEntry EntryOrEmpty(int32_t index) {
+    if (index < 1 || index > EntryCount) return PageEntry{};
+    return PageEntryOf(index);
 }
 
 }  // namespace
 
-ShortString<SlotWidth> SlotText(const DirEntry& entry) {
+ShortString<SlotWidth> SlotText(const PageEntry& entry) {
     char text[SlotWidth];
     for (char& ch : text) ch = ' ';
     switch (entry.Kind) {

@@ -4,53 +4,86 @@
 
 #include <cstdint>
 
+#include "dos/pod_array.h"
 #include "tools/shortstring.h"
 
-constexpr int MaxEntries = 1400;
 constexpr int PageSlots = 42;
 constexpr int ColumnRows = 14;
 
-// One panel entry.
+// One panel entry. A folder's entries are all held, so the record is kept small: the size
+// text is made for the page on screen only (PageEntry).
 struct DirEntry {
-    ShortString<12> Name;    // 8.3 name as the search returns it, ".." for the parent
-    char Kind = ' ';         // 'P' parent, 'D' subdirectory, 'N' file, ' ' empty slot
-    ShortString<8> SizeText;  // files only: size as decimal text (made when first drawn)
-    uint8_t Tagged = 0;      // 1 when the file is tagged
+    ShortString<12> Name;  // 8.3 name as the search returns it, ".." for the parent
+    char Kind = ' ';       // 'P' parent, 'D' subdirectory, 'N' file, ' ' empty slot
+    uint8_t Tagged = 0;    // 1 when the file is tagged
 };
 
-// Entry table and tags. Arrays indexed from 1 have one spare slot at index 0.
-extern DirEntry EntryTable[MaxEntries + 1];   // parent, sorted subdirectories, sorted files
-extern int16_t EntryCount;                    // entries in the table, 0..1400
-extern int16_t DirCount;                      // entries before the first file
-extern ShortString<12> TagMemory[MaxEntries + 1];  // names of tagged files
-extern int16_t TagCount;                      // tagged file entries
-extern DirEntry PageGrid[3 + 1][ColumnRows + 1];  // the page on screen, [column][row]
-extern bool AllTagged;                        // the last Alt-T tagged every file
+// An entry as a page slot shows it.
+struct PageEntry : DirEntry {
+    ShortString<8> SizeText;  // files only: size as decimal text, asked of the host when drawn
+};
+
+// A table indexed from 1, as the shell's fixed arrays are, that grows to hold every entry of
+// a folder: slot 0 is the spare one, slots 1..Last() are in use.
+template <typename T>
+class GrowingTable {
+  public:
+    GrowingTable() { Clear(); }
+    T& operator[](int32_t i) { return slots_[static_cast<size_t>(i)]; }
+    const T& operator[](int32_t i) const { return slots_[static_cast<size_t>(i)]; }
+    int32_t Last() const { return static_cast<int32_t>(slots_.Size()) - 1; }
+    // Puts item after the last slot in use; returns its index.
+    int32_t Add(const T& item) {
+        slots_.Push(item);
+        return Last();
+    }
+    // Back to the spare slot alone; the memory of a large folder is given back.
+    void Clear() {
+        slots_.Resize(0, T{});
+        slots_.Push(T{});
+        slots_.ShrinkToFit();
+    }
+    T* begin() { return slots_.Data() + 1; }
+    T* end() { return slots_.Data() + slots_.Size(); }
+
+  private:
+    dos::PodArray<T> slots_;
+};
+
+// Entry table and tags.
+extern GrowingTable<DirEntry> EntryTable;          // parent, sorted subdirectories, sorted files
+extern int32_t EntryCount;                         // entries in the table (EntryTable.Last())
+extern int32_t DirCount;                           // entries before the first file
+extern GrowingTable<ShortString<12>> TagMemory;    // names of tagged files
+extern int32_t TagCount;                           // tagged file entries
+extern PageEntry PageGrid[3 + 1][ColumnRows + 1];  // the page on screen, [column][row]
+extern bool AllTagged;                             // the last Alt-T tagged every file
 
 // Panel geometry and the bar.
-extern int ColumnX[3 + 1];       // 4, 30, 56: screen column of the name in each column
-extern int PanelTopRow;          // 6: the frames' top edge; slot row r is PanelTopRow + r
-extern int PanelLastRow;         // 20: screen row of slot row 14
-extern int16_t PageTop;          // entry in the page's first slot
-extern bool RedrawFrames;        // the next ClearPanel draws the three frames
-extern int16_t CursorIndex;      // highlighted entry, 0 when none
-extern int BarX;                 // bar column: ColumnX of its panel column
-extern int BarY;                 // bar row: PanelTopRow + slot row (PanelTopRow at start)
+extern int ColumnX[3 + 1];             // 4, 30, 56: screen column of the name in each column
+extern int PanelTopRow;                // 6: the frames' top edge; slot row r is PanelTopRow + r
+extern int PanelLastRow;               // 20: screen row of slot row 14
+extern int32_t PageTop;                // entry in the page's first slot
+extern bool RedrawFrames;              // the next ClearPanel draws the three frames
+extern int32_t CursorIndex;            // highlighted entry, 0 when none
+extern int BarX;                       // bar column: ColumnX of its panel column
+extern int BarY;                       // bar row: PanelTopRow + slot row (PanelTopRow at start)
 extern ShortString<24> HighlightText;  // the slot text the bar is leaving
 
 // Directory, drive and mask.
-extern ShortString<255> CurrentDir;     // the directory shown, ending in '\'
-extern char CurrentDrive;               // its drive letter
+extern ShortString<255> CurrentDir;         // the directory shown, ending in '\'
+extern char CurrentDrive;                   // its drive letter
 extern ShortString<255> DriveDirs[26 + 1];  // directory last shown per drive ('A' = 1)
-extern ShortString<26> DriveLetters;    // drives ListDrives reported last
-extern ShortString<12> FileMask;        // filespec mask, "*.*" at start-up
+extern ShortString<26> DriveLetters;        // drives ListDrives reported last
+extern ShortString<12> FileMask;            // filespec mask, "*.*" at start-up
 
 // Reading and sorting.
 void ReadDirectory();
-void SortEntries(int16_t lo, int16_t hi);
-void SwapEntries(int16_t a, int16_t b);
+void SortEntries(int32_t lo, int32_t hi);
+void SwapEntries(int32_t a, int32_t b);
 ShortString<8> SizeToText(uint64_t size);  // digits up to 99999999, then scaled (120563K)
-void FillSizeText(int16_t index);  // a file entry's size text, asked of the host on first use
+// Entry index as its page slot shows it: a file's size text is asked of the host.
+PageEntry PageEntryOf(int32_t index);
 // CurrentDir + name held whole: cut at 255 characters it could name another file.
 ShortString<255 + 12> EntryPath(const ShortString<12>& name);
 

@@ -1,20 +1,20 @@
 // The panel's globals; InitGlobals (shell/globals.cpp) gives each its start value.
 #include "panel/panel.h"
 
-DirEntry EntryTable[MaxEntries + 1];
-int16_t EntryCount;
-int16_t DirCount;
-ShortString<12> TagMemory[MaxEntries + 1];
-int16_t TagCount;
-DirEntry PageGrid[3 + 1][ColumnRows + 1];
+GrowingTable<DirEntry> EntryTable;
+int32_t EntryCount;
+int32_t DirCount;
+GrowingTable<ShortString<12>> TagMemory;
+int32_t TagCount;
+PageEntry PageGrid[3 + 1][ColumnRows + 1];
 bool AllTagged;
 
 int ColumnX[3 + 1];
 int PanelTopRow;
 int PanelLastRow;
-int16_t PageTop;
+int32_t PageTop;
 bool RedrawFrames;
-int16_t CursorIndex;
+int32_t CursorIndex;
 int BarX;
 int BarY;
 ShortString<24> HighlightText;

@@ -16,4 +16,4 @@ inline std::string_view Blanks(int n) {
 
 // The slot text of an entry: tag mark, name, arrow for the parent and subdirectories,
 // size of a file; 24 blanks for an empty slot.
-ShortString<SlotWidth> SlotText(const DirEntry& entry);
+ShortString<SlotWidth> SlotText(const PageEntry& entry);

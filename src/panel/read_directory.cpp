@@ -16,86 +16,88 @@ constexpr uint8_t ArchivedVolumeLabel = 0x28;
 constexpr int PathLineWidth = 77;  // columns 3..79, inside the header box
 
 void EmptyTables() {
-    for (DirEntry& e : EntryTable) e = DirEntry{};
+    EntryTable.Clear();
     for (auto& column : PageGrid)
-        for (DirEntry& e : column) e = DirEntry{};
+        for (PageEntry& e : column) e = PageEntry{};
 }
 
 bool IsDotEntry(const std::string& name) {
     return name == "." || name == "..";
 }
 
-// The names of all 1400 tag memory slots, hashed once per read so that each file is
-// looked up in a few compares rather than 1400. Slot numbers, 0 for an empty bucket.
-struct TagIndex {
-    static constexpr int Buckets = 2048;  // a power of two above 1400
-    int16_t Slot[Buckets];
-};
-
-uint32_t NameHash(std::string_view name) {
-    uint32_t h = 2166136261u;
-    for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-    return h;
-}
-
-void BuildTagIndex(TagIndex& index) {
-    for (int16_t& slot : index.Slot) slot = 0;
-    for (int16_t k = 1; k <= MaxEntries; ++k) {
-        if (TagMemory[k].Empty()) continue;
-        uint32_t b = NameHash(TagMemory[k]) & (TagIndex::Buckets - 1);
-        while (index.Slot[b] != 0) b = (b + 1) & (TagIndex::Buckets - 1);
-        index.Slot[b] = k;
+// The names of TagMemory, hashed once per read so that each file is looked up in a few
+// compares rather than one per tagged name: TagMemory indexes, 0 for an empty bucket, in a
+// power of two of buckets at least twice the names.
+class TagIndex {
+  public:
+    TagIndex() {
+        size_t buckets = 64;
+        while (buckets < 2 * static_cast<size_t>(TagMemory.Last())) buckets *= 2;
+        mask_ = buckets - 1;
+        slots_.Resize(buckets, 0);
+        for (int32_t k = 1; k <= TagMemory.Last(); ++k) {
+            if (TagMemory[k].Empty()) continue;
+            size_t b = NameHash(TagMemory[k]);
+            while (slots_[b] != 0) b = (b + 1) & mask_;
+            slots_[b] = k;
+        }
     }
-}
+    bool Holds(const ShortString<12>& name) const {
+        for (size_t b = NameHash(name); slots_[b] != 0; b = (b + 1) & mask_)
+            if (TagMemory[slots_[b]] == name) return true;
+        return false;
+    }
 
-bool IsInTagMemory(const TagIndex& index, const ShortString<12>& name) {
-    for (uint32_t b = NameHash(name) & (TagIndex::Buckets - 1); index.Slot[b] != 0;
-         b = (b + 1) & (TagIndex::Buckets - 1))
-        if (TagMemory[index.Slot[b]] == name) return true;
-    return false;
-}
+  private:
+    size_t NameHash(std::string_view name) const {
+        uint32_t h = 2166136261u;
+        for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+        return h & mask_;
+    }
+    dos::PodArray<int32_t> slots_;
+    size_t mask_;
+};
 
 // Every match is examined, the first one too, so the first subdirectory of a root (where
 // no "." entry comes first) is listed. Only the cheap exact-attribute test is made here:
 // the host is not asked for sizes or permissions of names that are not kept.
-int16_t ReadSubdirectories(int16_t n) {
+int32_t ReadSubdirectories() {
     dos::SearchRec rec;
     int status = dos::FindFirst(EntryPath("*.*"), SearchAll, &rec);
-    while (status == 0 && n < MaxEntries) {
-        if (!IsDotEntry(rec.Name()) && rec.AttrEquals(PlainDirectory)) {
-            ++n;
-            EntryTable[n].Name = rec.Name();
-            EntryTable[n].Kind = 'D';
-        }
+    while (status == 0) {
+        if (!IsDotEntry(rec.Name()) && rec.AttrEquals(PlainDirectory))
+            EntryTable.Add({ShortString<12>(rec.Name()), 'D', 0});
         status = dos::FindNext(&rec);
     }
-    return n;
+    return EntryTable.Last();
 }
 
 // Any match that is not a plain subdirectory or an archived volume label is a file entry;
 // a subdirectory with further attribute bits thus comes out as a file of size 0. Sizes are
 // left to FillSizeText, so only the files a page shows cost the host a stat.
-int16_t ReadFiles(int16_t n) {
-    TagIndex tags;
-    BuildTagIndex(tags);
+int32_t ReadFiles() {
+    const TagIndex tags;
     dos::SearchRec rec;
     int status = dos::FindFirst(EntryPath(FileMask), SearchAll, &rec);
-    while (status == 0 && n < MaxEntries) {
+    while (status == 0) {
         if (!rec.AttrEquals(PlainDirectory) && !rec.AttrEquals(ArchivedVolumeLabel)) {
-            ++n;
-            DirEntry& e = EntryTable[n];
-            e.Name = rec.Name();
-            e.Kind = 'N';
-            e.Tagged = IsInTagMemory(tags, e.Name) ? 1 : 0;
+            ShortString<12> name(rec.Name());
+            EntryTable.Add({name, 'N', static_cast<uint8_t>(tags.Holds(name) ? 1 : 0)});
         }
         status = dos::FindNext(&rec);
     }
-    return n;
+    return EntryTable.Last();
+}
+
+bool InOrder(int32_t lo, int32_t hi) {
+    for (int32_t i = lo; i < hi; ++i)
+        if (EntryTable[i].Name >= EntryTable[i + 1].Name.View()) return false;
+    return true;
 }
 
 }  // namespace
 
-void SwapEntries(int16_t a, int16_t b) {
+void SwapEntries(int32_t a, int32_t b) {
     DirEntry t = EntryTable[a];
     EntryTable[a] = EntryTable[b];
     EntryTable[b] = t;
@@ -104,14 +106,15 @@ void SwapEntries(int16_t a, int16_t b) {
 // Shell's method with a halving gap that starts at Hi div 2 + Lo. Every comparison is of
 // j and j + Gap with Lo <= j and j + Gap <= i <= Hi, so the sort stays inside Lo..Hi; a
 // gap wider than the range just makes its pass compare nothing.
-void SortEntries(int16_t lo, int16_t hi) {
+void SortEntries(int32_t lo, int32_t hi) {
+    if (InOrder(lo, hi)) return;  // as the host lists most folders: every pass would swap nothing
     int gap = hi / 2 + lo;
     while (gap > 0) {
         for (int i = gap + 1; i <= hi; ++i) {
             int j = i - gap;
             while (j >= lo) {
                 if (EntryTable[j].Name >= EntryTable[j + gap].Name.View()) {
-                    SwapEntries(static_cast<int16_t>(j), static_cast<int16_t>(j + gap));
+                    SwapEntries(j, j + gap);
                     j -= gap;
                 } else {
                     break;
@@ -150,14 +153,17 @@ ShortString<255 + 12> EntryPath(const ShortString<12>& name) {
     return path;
 }
 
-// The size text of a file entry is made when its slot is first drawn: a directory of
-// hundreds of files shows its first page after one stat per file shown, not per file listed.
-void FillSizeText(int16_t index) {
-    DirEntry& e = EntryTable[index];
-    if (e.Kind != 'N' || !e.SizeText.Empty()) return;
+// The size text of a file entry is made when its slot is drawn: a directory of a million
+// files shows its first page after one stat per file shown, not per file listed.
+PageEntry PageEntryOf(int32_t index) {
+    PageEntry slot;
+    static_cast<DirEntry&>(slot) = EntryTable[index];
     uint64_t size = 0;
-    if (!dos::GetFileSize(EntryPath(e.Name), &size)) size = 0;
-    e.SizeText = SizeToText(size);
+    if (slot.Kind == 'N') {
+        if (!dos::GetFileSize(EntryPath(slot.Name), &size)) size = 0;
+        slot.SizeText = SizeToText(size);
+    }
+    return slot;
 }
 
 // A path longer than the header box is cut at its right edge, so the frame stays whole.
@@ -170,18 +176,13 @@ void WritePathLine() {
 void ReadDirectory() {
     EmptyTables();
     WritePathLine();
-    int16_t n = 0;
-    if (CurrentDir.Length() > 3) {
-        EntryTable[1].Name = "..";
-        EntryTable[1].Kind = 'P';
-        n = 1;
-    }
-    n = ReadSubdirectories(n);
-    if (EntryTable[1].Kind == 'D' && n > 1) SortEntries(1, n);
-    if (EntryTable[1].Kind == 'P' && n > 2) SortEntries(2, n);
+    if (CurrentDir.Length() > 3) EntryTable.Add({ShortString<12>(".."), 'P', 0});
+    int32_t n = ReadSubdirectories();
+    if (n > 0 && EntryTable[1].Kind == 'D' && n > 1) SortEntries(1, n);
+    if (n > 0 && EntryTable[1].Kind == 'P' && n > 2) SortEntries(2, n);
     DirCount = n;
-    n = ReadFiles(n);
-    if (n > DirCount && n > 1) SortEntries(static_cast<int16_t>(DirCount + 1), n);
+    n = ReadFiles();
+    if (n > DirCount && n > 1) SortEntries(DirCount + 1, n);
     EntryCount = n;
     ClearPanel();
 }

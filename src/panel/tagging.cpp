@@ -53,7 +53,7 @@ void ToggleAllTags() {
         SetAllFileTags(0);
     } else {
         AllTagged = true;
-        TagCount = static_cast<int16_t>(EntryCount - DirCount);
+        TagCount = EntryCount - DirCount;
         SetAllFileTags(1);
     }
     DrawPage(false);

@@ -29,7 +29,7 @@ bool CreateListFile(dos::TextWriter& list) {
 bool WriteHostList() {
     dos::HostListWriter hosts;
     hosts.Create(ListPath);
-    for (int k = 1; k <= TagCount; ++k) hosts.Add(EntryPath(TagMemory[k]));
+    for (int32_t k = 1; k <= TagCount; ++k) hosts.Add(EntryPath(TagMemory[k]));
     return hosts.Close();
 }
 
@@ -38,7 +38,7 @@ bool WriteHostList() {
 bool WriteListFile() {
     dos::TextWriter list;
     if (!CreateListFile(list)) return false;
-    for (int k = 1; k <= TagCount; ++k) list.WriteLine(EntryPath(TagMemory[k]));
+    for (int32_t k = 1; k <= TagCount; ++k) list.WriteLine(EntryPath(TagMemory[k]));
     list.WriteLine("");
     return list.Close() && WriteHostList();
 }
@@ -46,14 +46,11 @@ bool WriteListFile() {
 }  // namespace
 
 bool CollectTagged(bool writeList) {
-    for (auto& name : TagMemory) name.Clear();
-    TagCount = 0;
-    for (int i = DirCount + 1; i <= EntryCount; ++i) {
-        if (EntryTable[i].Kind == 'N' && EntryTable[i].Tagged == 1) {
-            ++TagCount;
-            TagMemory[TagCount] = EntryTable[i].Name;
-        }
-    }
+    TagMemory.Clear();
+    for (int32_t i = DirCount + 1; i <= EntryCount; ++i)
+        if (EntryTable[i].Kind == 'N' && EntryTable[i].Tagged == 1)
+            TagMemory.Add(EntryTable[i].Name);
+    TagCount = TagMemory.Last();
     return !writeList || WriteListFile();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dos/drives.h"
+#include "dos/host_text.h"
 #include "shell/globals.h"
 #include "shell/shell.h"
 
@@ -119,7 +120,7 @@ void ReadCommandLine() {
     size_t position = 0;
     std::string_view word;
     while (NextArgument(index, position, word)) {
-        ShortString<255> argument = UpperStr(word);
+        ShortString<255> argument = UpperStr(dos::HostTextToCp437(word));
         if (argument == "/NE") EmsAllowed = false;
         if (argument == "/?" || argument[0] == '?' || argument == "--HELP") {
             for (const char* line : UsageLines) dos::WriteStdoutLine(line);

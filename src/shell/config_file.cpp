@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dos/files.h"
+#include "dos/host_text.h"
 #include "panel/panel.h"
 #include "player/player.h"
 #include "shell/globals.h"
@@ -11,8 +12,9 @@
 
 namespace {
 
-constexpr size_t LineLimit = 75;  // characters of a line that are read
-constexpr size_t KeyLength = 18;  // "DEFAULT_DIRECTORY=" and "DEFAULT_FILE_MASK="
+constexpr size_t LineLimit = 75;                 // characters of a line that are read
+constexpr size_t Utf8LineLimit = 4 * LineLimit;  // bytes that hold them in UTF-8
+constexpr size_t KeyLength = 18;                 // "DEFAULT_DIRECTORY=" and "DEFAULT_FILE_MASK="
 constexpr size_t MaskLimit = 12;
 constexpr int MaxConfigs = 9;
 
@@ -76,10 +78,15 @@ void ReadConfigFile() {
     ConfigCount = 0;
     for (PlayerConfig& config : ConfigTable) config = PlayerConfig{};
     // A file that cannot be opened gives no lines, and so the same stop as an empty one.
+    // A file of UTF-8 is read as that; any other, as the CP437 it was written in.
+    bool utf8 = dos::TextFileIsUtf8(ConfigPath);
     dos::TextReader reader;
     if (reader.Open(ConfigPath)) {
         std::string line;
-        while (reader.ReadLine(&line)) ApplyLine(std::string_view(line).substr(0, LineLimit));
+        while (reader.ReadLine(&line, utf8 ? Utf8LineLimit : LineLimit)) {
+            if (utf8) line = dos::HostTextToCp437(line);
+            ApplyLine(std::string_view(line).substr(0, LineLimit));
+        }
         reader.Close();
     }
     if (ConfigCount == 0) {

@@ -36,10 +36,10 @@ void RestoreWholeScreen() {
 namespace {
 
 void InitPanelGlobals() {
-    for (DirEntry& e : EntryTable) e = DirEntry{};
+    EntryTable.Clear();
     for (auto& column : PageGrid)
-        for (DirEntry& e : column) e = DirEntry{};
-    for (auto& name : TagMemory) name.Clear();
+        for (PageEntry& e : column) e = PageEntry{};
+    TagMemory.Clear();
     EntryCount = 0;
     DirCount = 0;
     TagCount = 0;

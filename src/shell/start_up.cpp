@@ -5,6 +5,7 @@
 
 #include "dos/console.h"
 #include "dos/drives.h"
+#include "dos/host_text.h"
 #include "dos/keyboard.h"
 #include "panel/panel.h"
 #include "player/player.h"
@@ -26,7 +27,7 @@ void LookForNoEmsSwitch() {
     size_t position = 0;
     std::string_view word;
     while (NextArgument(index, position, word))
-        if (UpperStr(word) == "/NE") EmsAllowed = false;
+        if (UpperStr(dos::HostTextToCp437(word)) == "/NE") EmsAllowed = false;
 }
 
 void SaveConsole() {

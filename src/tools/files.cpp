@@ -6,6 +6,7 @@
 
 #include "dos/drives.h"
 #include "dos/find.h"
+#include "dos/paths.h"
 #include "tools/tools.h"
 
 namespace {
@@ -76,7 +77,7 @@ ShortString<255> PathDirectory(std::string_view path) {
 }
 
 char UpCase(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return dos::UpperCp437(c);
 }
 
 ShortString<255> UpperStr(std::string_view s) {

@@ -5,13 +5,15 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 template <size_t N>
 class ShortString {
-public:
+  public:
     static constexpr size_t Capacity = N;
 
     ShortString() = default;
@@ -24,13 +26,15 @@ public:
     }
 
     void Assign(std::string_view s) {
-        length_ = s.size() < N ? s.size() : N;
+        size_t count = s.size() < N ? s.size() : N;
         // An empty view may carry no data pointer at all, which memcpy must not be given.
-        if (length_) std::memcpy(data_, s.data(), length_);
-        data_[length_] = '\0';
+        if (count) std::memcpy(data_, s.data(), count);
+        length_ = static_cast<LengthType>(count);
+        Terminate();
     }
 
-    std::string_view View() const { return std::string_view(data_, length_); }
+    // The bound tells the compiler what the narrow length field cannot: it never exceeds N.
+    std::string_view View() const { return std::string_view(data_, length_ < N ? length_ : N); }
     operator std::string_view() const { return View(); }
     std::string Str() const { return std::string(View()); }
 
@@ -47,19 +51,22 @@ public:
     void Append(char c) {
         if (length_ < N) {
             data_[length_++] = c;
-            data_[length_] = '\0';
+            Terminate();
         }
     }
     void Append(std::string_view s) {
         for (char c : s) Append(c);
     }
     void DeleteLast() {
-        if (length_) data_[--length_] = '\0';
+        if (length_) {
+            --length_;
+            Terminate();
+        }
     }
     void Truncate(size_t length) {
         if (length < length_) {
-            length_ = length;
-            data_[length_] = '\0';
+            length_ = static_cast<LengthType>(length);
+            Terminate();
         }
     }
 
@@ -74,9 +81,16 @@ public:
                      : (c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal);
     }
 
-private:
-    size_t length_ = 0;
-    char data_[N + 1] = {};
+  private:
+    // A NUL after the characters while there is room for one, so a character read one past
+    // the end of a short string is NUL.
+    void Terminate() {
+        if (length_ < N) data_[length_] = '\0';
+    }
+    // As small as the capacity allows: the panel holds one name per entry of a folder.
+    using LengthType = std::conditional_t<(N < 256), uint8_t, uint16_t>;
+    LengthType length_ = 0;
+    char data_[N] = {};
 };
 
 template <size_t N>

@@ -61,8 +61,8 @@ bool IsDriveLetter(char c);             // 'A'..'Z'
 int DriveNumber(char letter);           // 'A' = 1, as the runtime's drive services count
 ShortString<3> DriveRoot(char letter);  // "X:\"
 ShortString<255> PathDirectory(std::string_view path);  // ends in a backslash
-ShortString<255> UpperStr(std::string_view s);          // a-z become A-Z
-char UpCase(char c);
+ShortString<255> UpperStr(std::string_view s);          // in code page 437's upper case
+char UpCase(char c);                                    // the same, for one character (and keys)
 // Whether c may follow name in an 8.3 name: one '.', not first; up to 8 characters before
 // it and 3 after it.
 bool ShortNameHasRoomFor(std::string_view name, char c);

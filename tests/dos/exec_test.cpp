@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 const std::string RecordArgs = std::string(QUORVEL_BUILD_DIR) + "/record_args";
 
 class ExecTest : public qtest::TempDrives {
@@ -94,6 +96,14 @@ TEST_F(ExecTest, FullDosPathsOnMappedDrivesBecomeHostPaths) {
         expected.insert(expected.end(), c.Args.begin(), c.Args.end());
         EXPECT_EQ(dos::BuildArgv("C:\\BIN\\REC", c.Tail), expected) << "tail: " << c.Tail;
     }
+}
+
+// What the program holds as CP437 reaches a player as host text, in UTF-8 as host names
+// are; a NUL, shown as a blank, splits the tail as a blank does.
+TEST_F(ExecTest, ArgumentsReachTheProgramAsHostText) {
+    EXPECT_EQ(dos::BuildArgv("C:\\BIN\\REC", " -\x82 \x90.MOD"s + '\0' + "-b"),
+              (std::vector<std::string>{Host("c/BIN/REC"), "-\xc3\xa9", "\xc3\x89.MOD", "-b"}));
+    EXPECT_EQ(dos::BuildArgv("/home/jos\x82/play", "")[0], "/home/jos\xc3\xa9/play");
 }
 
 TEST_F(ExecTest, TailIsCutAt126Characters) {

@@ -55,6 +55,19 @@ TEST(WildcardMatch, ComparesEightAndThreeCharacterFields) {
             << "pattern " << c.Pattern << " name " << c.Name;
 }
 
+TEST(UpperCp437, CapitalsAreThoseOfTheCodePage) {
+    const std::pair<uint8_t, uint8_t> pairs[] = {
+        {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+        {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
+    };
+    for (int c = 0; c < 256; ++c) {
+        uint8_t expected = c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c;
+        for (auto [lower, upper] : pairs)
+            if (c == lower) expected = upper;
+        EXPECT_EQ(static_cast<uint8_t>(dos::UpperCp437(static_cast<char>(c))), expected) << c;
+    }
+}
+
 TEST(IsValidShortName, AcceptsTheShellsNameCharacters) {
     const std::pair<const char*, bool> cases[] = {
         {"README", true},  {"SONG.MOD", true},   {"ABCDEFGH.IJK", true},
@@ -104,11 +117,13 @@ TEST_F(Aliases, LongAndUnusualHostNamesGetWindowsStyleAliases) {
         {"ctl\x01.txt", "CTL_~1.TXT"},         // a control character
         {"bad\xff.txt", "BAD_~1.TXT"},         // not UTF-8
         {"\xe6\x97\xa5.txt", "_~1.TXT"},       // no CP437 counterpart
-        {"caf\xc3\xa9.txt", "CAF\x82.TXT"},    // all in CP437: a plain name
-        {"readme", "README"},                  // valid 8.3 in lower case
-        {"a.verylongext", "A~1.VER"},          // extension too long
-        {"song.", "SONG~1"},                   // a trailing dot is not an 8.3 name
-        {"  ", "_~1"},                         // nothing usable at all
+        {"caf\xc3\xa9.txt", "CAF\x90.TXT"},    // all in CP437: a plain name, upper case
+        {"Bj\xc3\xb6rk", "BJ\x99RK"},          // \xf6 has a capital in CP437
+        {"\xc3\xa2\xc3\xbf.dat", "\x83\x98.DAT"},  // \xe2 and \xff have none: they stay
+        {"readme", "README"},                      // valid 8.3 in lower case
+        {"a.verylongext", "A~1.VER"},              // extension too long
+        {"song.", "SONG~1"},                       // a trailing dot is not an 8.3 name
+        {"  ", "_~1"},                             // nothing usable at all
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         std::string dir = "c/T" + std::to_string(i);
@@ -128,6 +143,18 @@ TEST_F(Aliases, CaseTwinsLeaveThePlainNameToTheFirstInByteOrder) {
                                                                  {"SONG~2.MOD", "Song.mod"},
                                                                  {"SONG~3.MOD", "song.mod"}};
     EXPECT_EQ(names, expected);
+}
+
+TEST_F(Aliases, TwinsInCodePage437sUpperCaseAreCaseTwinsToo) {
+    MakeTree({{"c/A/\xc3\xa9.DAT"}, {"c/A/\xc3\x89.DAT"}, {"c/A/a\xc3\xa9.dat"}});
+    std::vector<std::pair<std::string, std::string>> expected = {
+        {"A\x90.DAT", "a\xc3\xa9.dat"},
+        {"\x90.DAT", "\xc3\x89.DAT"},  // first of the twins in byte order
+        {"\x90~1.DAT", "\xc3\xa9.DAT"}};
+    EXPECT_EQ(Listing("c/A"), expected);
+    std::string host;
+    EXPECT_EQ(dos::ResolveHostPath("C:\\A\\a\x82.DAT", &host), 0) << "found ignoring case";
+    EXPECT_EQ(host, Host("c/A/a\xc3\xa9.dat"));
 }
 
 TEST_F(Aliases, ManyNamesOfOneStemAreUniqueValidAndStable) {

@@ -64,7 +64,7 @@ TEST_F(DialogsTest, DestinationFieldTakesOnlyPathCharactersInTheirPlaces) {
         {"c:\\games:", "C:\\GAMES\\"},  // ':' only in position 2
         {"c:\\a\\\\b\\", "C:\\A\\B\\"},
         {"d:\\x*?+,;=<>|\"/ y", "D:\\XY\\"},
-        {"c:\\\x81\xE1!#~{}", "C:\\\x81\xE1!#~{}\\"},  // codes from 127 up stay as they are
+        {"c:\\\x81\xE1!#~{}", "C:\\\x9A\xE1!#~{}\\"},  // codes from 127 up in CP437 upper case
         {"c:\\x\b\b\b\be:\\", "E:\\"},                 // emptied and a new drive letter typed
         {"\b\bd:\\", "D:\\"},                          // Backspace on an empty field does nothing
         {longest + "BB", longest + "\\"},

@@ -57,6 +57,13 @@ TEST_F(RenameTest, NameFieldTakesOnlyShortNames) {
     }
 }
 
+TEST_F(RenameTest, TypedLettersTakeCodePage437sCapitals) {
+    StartWith({{"d/OLD.MOD", 5}}, "OLD.MOD");
+    dos::PushText("\x82t\x83.m\x94\r");  // \x83 has no capital in the code page
+    RenameEntry();
+    EXPECT_EQ(ReadHostFile("d/\xc3\x89T\xc3\xa2.M\xc3\x96").size(), 5u);
+}
+
 TEST_F(RenameTest, TakenOrUnchangedNameIsRefusedWithANotice) {
     StartWith({{"d/A.MOD", 1}, {"d/B.MOD", 2}, {"d/SUB/"}}, "A.MOD");
     for (const char* typed : {"b.mod\r", "a.mod\r", "sub\r"}) {

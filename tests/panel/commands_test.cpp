@@ -60,7 +60,7 @@ TEST_F(CommandsTest, EnterOnASubdirectoryDropsEveryTag) {
     ASSERT_GT(x, 0);
     EXPECT_EQ(EntryTable[x].Tagged, 0);
     EXPECT_EQ(TagCount, 0);
-    EXPECT_TRUE(TagMemory[1].Empty());
+    EXPECT_EQ(TagMemory.Last(), 0);
     EXPECT_EQ(SlotOnScreen(1, 2)[0], ' ');
 }
 

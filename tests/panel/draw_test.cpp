@@ -42,7 +42,7 @@ TEST_F(DrawTest, SlotTextCellForCell) {
     // The parent entry stands under the bar after start-up.
     EXPECT_EQ(SlotOnScreen(1, 1), Slot(' ', "..", 24, ""));
     ExpectSlotColours(1, 1, 15, 3);
-    TagMemory[1] = "ABCDEFGH.TXT";
+    TagMemory.Add("ABCDEFGH.TXT");
     DrawPage(true);
     ASSERT_EQ(EntryCount, 5);
     EXPECT_EQ(SlotOnScreen(1, 2), Slot(' ', "SUBDIR", 25, ""));

@@ -48,11 +48,9 @@ TEST_F(ReadDirectoryTest, RootListsSortedSubdirectoriesThenSortedFiles) {
     EXPECT_EQ(DirCount, 3);
     EXPECT_EQ(Names(1, 6),
               (std::vector<std::string>{"ALPHA", "MID", "ZED", "A.TXT", "AB.DAT", "B.TXT"}));
-    EXPECT_EQ(EntryTable[4].SizeText.Str(), "512");
-    EXPECT_TRUE(EntryTable[1].SizeText.Empty());
-    // Slots past the table are empty.
-    EXPECT_EQ(EntryTable[7].Kind, ' ');
-    EXPECT_TRUE(EntryTable[7].Name.Empty());
+    EXPECT_EQ(PageEntryOf(4).SizeText.Str(), "512");
+    EXPECT_TRUE(PageEntryOf(1).SizeText.Empty());
+    EXPECT_EQ(EntryTable.Last(), 6);
 }
 
 TEST_F(ReadDirectoryTest, OnlySubdirectoryOfARootIsListed) {
@@ -104,15 +102,15 @@ TEST_F(ReadDirectoryTest, HiddenEntriesAndOddHostEntriesAreFiles) {
     int link = IndexOf("LINK");
     ASSERT_GT(pipe, 0);
     ASSERT_GT(link, 0);
-    EXPECT_EQ(EntryTable[pipe].SizeText.Str(), "0");
-    EXPECT_EQ(EntryTable[link].SizeText.Str(), "0");
+    EXPECT_EQ(PageEntryOf(pipe).SizeText.Str(), "0");
+    EXPECT_EQ(PageEntryOf(link).SizeText.Str(), "0");
     // The hidden subdirectory (0x12) and the hidden file come under their aliases, as files.
     int hiddenDirs = 0;
     for (int i = DirCount + 1; i <= EntryCount; ++i) {
         EXPECT_EQ(EntryTable[i].Kind, 'N');
         std::string name = EntryTable[i].Name.Str();
         if (name != "PIPE" && name != "LINK" && name != "PLAIN.TXT" &&
-            EntryTable[i].SizeText == "0")
+            PageEntryOf(i).SizeText == "0")
             ++hiddenDirs;
     }
     EXPECT_EQ(hiddenDirs, 1);
@@ -121,7 +119,7 @@ TEST_F(ReadDirectoryTest, HiddenEntriesAndOddHostEntriesAreFiles) {
 TEST_F(ReadDirectoryTest, TagsComeBackByExactNameAndOnlyOnFiles) {
     MakeTree({{"d/A.DAT/A.DAT", 1}, {"d/A.DAT/A.DA", 1}, {"d/A.DAT/AA.DAT", 1}});
     StartIn("d");
-    TagMemory[MaxEntries] = "A.DAT";  // the last slot counts as much as the first
+    for (const char* name : {"B.DAT", "", "AA.DA", "A.DAT"}) TagMemory.Add(name);
     Reread("D:\\");
     ASSERT_EQ(EntryTable[1].Name.Str(), "A.DAT");
     EXPECT_EQ(EntryTable[1].Tagged, 0);
@@ -132,32 +130,31 @@ TEST_F(ReadDirectoryTest, TagsComeBackByExactNameAndOnlyOnFiles) {
     EXPECT_EQ(TaggedEntries(), 1);
 }
 
-TEST_F(ReadDirectoryTest, SubdirectoriesFillTheTableFirst) {
+// The table holds a whole folder: no count of subfolders leaves the files out, and no count
+// of files ends the list early.
+TEST_F(ReadDirectoryTest, EveryEntryIsListedPastTheOriginalLimitOf1400) {
     std::vector<qtest::TreeItem> tree;
     char name[16];
-    for (int i = 1; i <= MaxEntries + 1; ++i) {
+    for (int i = 1; i <= 1401; ++i) {
         std::snprintf(name, sizeof name, "d/D%04d/", i);
         tree.push_back({name});
     }
     tree.push_back({"d/FILE.TXT", 1});
     MakeTree(tree);
     StartIn("d");
-    EXPECT_EQ(EntryCount, MaxEntries);
-    EXPECT_EQ(DirCount, MaxEntries);
-    EXPECT_EQ(EntryTable[1].Name.Str(), "D0001");
-    EXPECT_EQ(EntryTable[MaxEntries].Name.Str(), "D1400");
-    EXPECT_EQ(IndexOf("FILE.TXT"), 0);
-}
+    EXPECT_EQ(DirCount, 1401);
+    ASSERT_EQ(EntryCount, 1402);
+    EXPECT_EQ(EntryTable[1401].Name.Str(), "D1401");
+    EXPECT_EQ(EntryTable[1402].Name.Str(), "FILE.TXT");
 
-TEST_F(ReadDirectoryTest, LargeDirectoryStopsAt1400) {
     MakeFiles("c/BIG", 20000);
-    StartIn("c/BIG");
-    EXPECT_EQ(EntryCount, MaxEntries);
+    Reread("C:\\BIG\\");
     EXPECT_EQ(DirCount, 1);
+    ASSERT_EQ(EntryCount, 20001);
     EXPECT_EQ(EntryTable[2].Name.Str(), "F00001.DAT");
-    EXPECT_EQ(EntryTable[MaxEntries].Name.Str(), "F01399.DAT");
+    EXPECT_EQ(EntryTable[20001].Name.Str(), "F20000.DAT");
     EXPECT_TRUE(std::is_sorted(
-        EntryTable + 2, EntryTable + MaxEntries + 1,
+        EntryTable.begin() + 1, EntryTable.end(),
         [](const DirEntry& a, const DirEntry& b) { return a.Name < b.Name.View(); }));
 }
 
@@ -213,8 +210,8 @@ TEST_F(ReadDirectoryTest, SizeInADeepDirectoryIsTheFilesOwn) {
     Reread(dos);
     DrawPage(false);
     ASSERT_EQ(EntryCount, 3);
-    EXPECT_EQ(EntryTable[IndexOf("ABCDEFGH.TXT")].SizeText.Str(), "7");
-    EXPECT_EQ(EntryTable[IndexOf("ABCDEFGH")].SizeText.Str(), "99");
+    EXPECT_EQ(PageEntryOf(IndexOf("ABCDEFGH.TXT")).SizeText.Str(), "7");
+    EXPECT_EQ(PageEntryOf(IndexOf("ABCDEFGH")).SizeText.Str(), "99");
 }
 
 // Near 255 characters the folder and the mask are searched whole: cut, "*.DAT" would
@@ -245,8 +242,9 @@ TEST_F(ReadDirectoryTest, MaskAtTheEndOfALongPathIsSearchedWhole) {
 }
 
 TEST(SortEntries, OrdersByCharacterCodesWithPrefixesFirst) {
-    const char* input[] = {"AB.DAT", "A.DAT", "B", "B.DAT", "_X", "1", "A"};
-    for (int i = 0; i < 7; ++i) EntryTable[i + 1].Name = input[i];
+    EntryTable.Clear();
+    for (const char* name : {"AB.DAT", "A.DAT", "B", "B.DAT", "_X", "1", "A"})
+        EntryTable.Add({ShortString<12>(name), 'N', 0});
     SortEntries(1, 7);
     EXPECT_EQ(Names(1, 7),
               (std::vector<std::string>{"1", "A", "A.DAT", "AB.DAT", "B", "B.DAT", "_X"}));
@@ -255,20 +253,23 @@ TEST(SortEntries, OrdersByCharacterCodesWithPrefixesFirst) {
 // Every range of the table sorts in place, whole records travel together, and nothing
 // outside Lo..Hi is touched, whatever the gap Hi div 2 + Lo starts at.
 TEST(SortEntries, SortsAnyRangeAndStaysInsideIt) {
+    constexpr int Slots = 1400;
     std::mt19937 random(7);
     const int ranges[][2] = {{1, 1},     {1, 2},    {2, 3},      {1, 50},      {2, 50}, {30, 31},
                              {40, 1400}, {1, 1400}, {700, 1400}, {1399, 1400}, {5, 9}};
     for (const auto& range : ranges) {
         int lo = range[0], hi = range[1];
-        for (int i = 0; i <= MaxEntries; ++i) {
-            EntryTable[i].Name = "N" + std::to_string(random() % 500);
-            EntryTable[i].SizeText = EntryTable[i].Name;
+        EntryTable.Clear();
+        for (int i = 1; i <= Slots; ++i) {
+            ShortString<12> name("N" + std::to_string(random() % 500));
+            EntryTable.Add({name, name[1], static_cast<uint8_t>(name.Length())});
         }
-        std::vector<DirEntry> before(EntryTable, EntryTable + MaxEntries + 1);
-        SortEntries(static_cast<int16_t>(lo), static_cast<int16_t>(hi));
+        std::vector<DirEntry> before(EntryTable.begin() - 1, EntryTable.end());
+        SortEntries(lo, hi);
         SCOPED_TRACE(std::to_string(lo) + ".." + std::to_string(hi));
-        for (int i = 0; i <= MaxEntries; ++i) {
-            EXPECT_EQ(EntryTable[i].SizeText.Str(), EntryTable[i].Name.Str());
+        for (int i = 1; i <= Slots; ++i) {
+            EXPECT_EQ(EntryTable[i].Kind, EntryTable[i].Name[1]);
+            EXPECT_EQ(EntryTable[i].Tagged, EntryTable[i].Name.Length());
             if (i < lo || i > hi) {
                 ASSERT_EQ(EntryTable[i].Name.Str(), before[i].Name.Str()) << i;
             }

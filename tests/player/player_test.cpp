@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ const dos::KeyCode AltT = Special(dos::scan::AltT);
 const dos::KeyCode Down = Special(dos::scan::Down);
 const dos::KeyCode Space = Ordinary(' ');
 const dos::KeyCode Esc = Ordinary(27);
+const dos::KeyCode End = Special(dos::scan::End);
+const dos::KeyCode AltD = Special(dos::scan::AltD);
 
 // A pause of Ctrl-P looks at the keyboard after each of its 15 clock changes, so 15 keys
 // that are not Esc fill one pause and the ring goes on.
@@ -104,6 +107,41 @@ TEST_F(PlayerTest, EachCommandHandsThePlayerItsTail) {
         {"/q", "-l", MusicHost("A.MOD")},
     };
     EXPECT_EQ(Runs(), expected);
+}
+
+// A folder far larger than a page and than the original platform's table: every file is
+// listed, tagged, handed to the player and deleted.
+TEST_F(PlayerTest, AFolderOf2000FilesIsListedTaggedPlayedAndDeletedWhole) {
+    constexpr int Files = 2000;
+    std::vector<qtest::TreeItem> tree;
+    std::string list;
+    char name[16];
+    for (int i = 1; i <= Files; ++i) {
+        std::snprintf(name, sizeof name, "T%04d.MOD", i);
+        tree.push_back({std::string("c/MUSIC/") + name, 1});
+        list += std::string("C:\\MUSIC\\") + name + "\r\n";
+    }
+    MakeTree(tree);
+    ASSERT_TRUE(Start({}, "c/MUSIC"));
+    ASSERT_EQ(EntryCount, Files + 1);
+    Press({End, KeyP});
+    EXPECT_EQ(EntryTable[CursorIndex].Name, "T2000.MOD");
+    Press({AltT, AltP});
+    EXPECT_EQ(TagCount, Files);
+    EXPECT_EQ(ReadHostFile("c/QUORVEL/" + ListHostName), list + "\r\n");
+    PlayInTurn(2);
+    const std::vector<PlayerRun> expected{
+        {"/q", MusicHost("T2000.MOD")},
+        {"/q", "@" + Host("c/QUORVEL/" + ListHostName)},
+        {"/q", "-l", MusicHost("T0001.MOD")},
+        {"/q", "-l", MusicHost("T0002.MOD")},
+    };
+    EXPECT_EQ(Runs(), expected);
+    dos::PushKey(AltD);
+    Type("y");
+    EXPECT_EQ(EntryCount, 1);
+    EXPECT_EQ(TagCount, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(Host("c/MUSIC")));
 }
 
 TEST_F(PlayerTest, EmptyArgumentsLeaveJustTheFile) {

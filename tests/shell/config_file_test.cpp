@@ -17,7 +17,10 @@ class ConfigFileTest : public qtest::ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        MakeTree({{"c/MUSIC/COLLECT/ROCKROLL/"}, {"d/"}});
+        MakeTree({{"c/MUSIC/COLLECT/ROCKROLL/"},
+                  {"d/"},
+                  {"c/\xc3\x89"
+                   "DIR/"}});
     }
 
     // Starts with this configuration file; returns what start-up printed.
@@ -41,6 +44,8 @@ TEST_F(ConfigFileTest, PlayerLinesAndKeys) {
     const std::string ten =
         "A 1\r\nB 2\r\nC 3\r\nD 4\r\nE 5\r\nF 6\r\nG 7\r\nH 8\r\nI 9\r\nJ 10\r\n";
     const std::string longArgs(78, 'x');
+    std::string utf8Args;
+    for (int i = 0; i < 100000; ++i) utf8Args += "\xc3\xa9";
     const Case cases[] = {
         {"CR LF", "C:\\PLAY.EXE -q\r\n", 1, "C:\\PLAY.EXE", "-q", "*.*", "C:\\"},
         {"LF alone", "A 1\nB 2\n", 2, "B", "2", "*.*", "C:\\"},
@@ -72,6 +77,21 @@ TEST_F(ConfigFileTest, PlayerLinesAndKeys) {
         {"earlier directory stays", "DEFAULT_DIRECTORY=D:\\\r\nDEFAULT_DIRECTORY=C:\\NONE\r\nP", 1,
          "P", "", "*.*", "D:\\"},
         {"Ctrl-Z ends the file", "A 1\r\nB 2\x1A\r\nC 3\r\n", 2, "B", "2", "*.*", "C:\\"},
+        // A file of UTF-8 is read as that, any other as CP437; the program holds CP437.
+        {"UTF-8",
+         "DEFAULT_DIRECTORY=C:\\\xc3\x89"
+         "DIR\r\n/home/jos\xc3\xa9/play -\xc3\xa9",
+         1, "/home/jos\x82/play", "-\x82", "*.*",
+         "C:\\\x90"
+         "DIR\\"},
+        {"CP437",
+         "DEFAULT_DIRECTORY=C:\\\x90"
+         "DIR\r\n/home/jos\x82/play -\x82",
+         1, "/home/jos\x82/play", "-\x82", "*.*",
+         "C:\\\x90"
+         "DIR\\"},
+        {"75 characters of UTF-8", "P " + utf8Args, 1, "P", std::string(73, '\x82'), "*.*", "C:\\"},
+        {"a NUL is kept", "P -a"s + '\0' + "b", 1, "P", "-a"s + '\0' + "b", "*.*", "C:\\"},
     };
     for (const Case& c : cases) {
         bool started = false;

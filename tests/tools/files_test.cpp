@@ -64,9 +64,9 @@ TEST_F(FilesTest, StringHelpers) {
     EXPECT_EQ(PathDirectory("C:\\SONG.MOD"), "C:\\");
     EXPECT_EQ(PathDirectory("C:\\MUSIC\\"), "C:\\MUSIC\\");
     EXPECT_EQ(PathDirectory("SONG.MOD"), "");
-    EXPECT_EQ(UpperStr("c:\\Mix\xE4z{}-09"), "C:\\MIX\xE4Z{}-09") << "only a-z change";
+    EXPECT_EQ(UpperStr("c:\\Mix\x84\x83z{}-09"), "C:\\MIX\x8E\x83Z{}-09") << "CP437's capitals";
     EXPECT_EQ(UpCase('q'), 'Q');
-    EXPECT_EQ(UpCase('\x84'), '\x84');
+    EXPECT_EQ(UpCase('\x84'), '\x8E');
     EXPECT_EQ(ListDrives(), "CDE");
 }
 
