@@ -59,9 +59,11 @@ std::string BaseOf(const std::string& host) {
 
 }  // namespace
 
+// The list file need not be there: a host list whose list file another program removed is
+// still found, and erased with it at the exit.
 std::string HostListPath(std::string_view listPath) {
     std::string host;
-    return ListFileHostPath(listPath, &host) ? host + std::string(Suffix) : std::string();
+    return ResolveHostPath(listPath, &host) == 0 ? host + std::string(Suffix) : std::string();
 }
 
 bool HostListWriter::Create(std::string_view listPath) {

@@ -35,8 +35,8 @@ class HostListWriter {
     bool failed_ = true;
 };
 
-// Host path of the host list that belongs to the list file at listPath; empty when the
-// list file cannot be found.
+// Host path of the host list that belongs to the list file at listPath; empty when no
+// such path can be (the list file's directory is not there).
 std::string HostListPath(std::string_view listPath);
 
 // Erases the host list of the list file at listPath, if there is one.
