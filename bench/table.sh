@@ -118,22 +118,22 @@ cp_copy() {
   cp -a "$copy/$1/." "$copy/out/"
   echo "$(( ($(now_ns) - t0) / 1000 ))" | awk '{printf "%.1f\n", $1 / 1000}'
 }
-# compare_copy SOURCE COUNT RUNS MEASURE AIM [NOTE]: the shell's runs and cp's take turns, so
-# that both meet the same load of the machine.
-compare_copy() {
-  local s=() c=()
-  for _ in $(seq "$3"); do
-    s+=("$(shell_copy "$1" "$2")")
-    c+=("$(cp_copy "$1")")
+# compare SHELL_RUN LIMIT_RUN SOURCE COUNT RUNS MEASURE AIM [NOTE]: the shell's runs and those
+# of the command it is measured against take turns, so that both meet the same load.
+compare() {
+  local s=() l=()
+  for _ in $(seq "$5"); do
+    s+=("$("$1" "$3" "$4")")
+    l+=("$("$2" "$3")")
   done
-  row "$4" "$(printf '%s\n' "${s[@]}" | median)" "$(printf '%s\n' "${c[@]}" | median)" "$5" "${6:-}"
+  row "$6" "$(printf '%s\n' "${s[@]}" | median)" "$(printf '%s\n' "${l[@]}" | median)" "$7" "${8:-}"
 }
 
 mkdir -p "$copy/small"
 for i in $(seq 1 1000); do
   head -c $(( 1024 + (i * 797) % 7168 )) /dev/urandom > "$copy/small/$(printf 'S%04d.DAT' "$i")"
 done
-compare_copy small 1000 7 "tagged copy of 1,000 small files (ms)" 1.2
+compare shell_copy cp_copy small 1000 7 "tagged copy of 1,000 small files (ms)" 1.2
 
 big_mb=1024
 free_mb=$(df -Pm "$work" | awk 'NR==2 {print $4}')
@@ -145,7 +145,7 @@ if [ "$free_mb" -lt $(( big_mb * 2 + 1024 )) ]; then
 fi
 mkdir -p "$copy/big"
 head -c $(( big_mb << 20 )) /dev/urandom > "$copy/big/BIG.BIN"
-compare_copy big 1 5 "tagged copy of one $big_mb MB file (ms)" 1.05 "$note"
+compare shell_copy cp_copy big 1 5 "tagged copy of one $big_mb MB file (ms)" 1.05 "$note"
 
 # --- tagged moves to another file system, beside mv: the sources are made anew for each run
 moved=/dev/shm/quorvel-table-moved
@@ -170,21 +170,13 @@ mv_move() {
   mv "$copy/$1"/* "$moved/"
   echo "$(( ($(now_ns) - t0) / 1000 ))" | awk '{printf "%.1f\n", $1 / 1000}'
 }
-compare_move() {
-  local s=() m=()
-  for _ in $(seq "$3"); do
-    s+=("$(shell_move "$1" "$2")")
-    m+=("$(mv_move "$1")")
-  done
-  row "$4" "$(printf '%s\n' "${s[@]}" | median)" "$(printf '%s\n' "${m[@]}" | median)" "$5" "${6:-}"
-}
 if [ -d /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" != "$(stat -f -c %T "$work")" ]; then
   mv "$copy/small" "$copy/small.keep"
-  compare_move small 1000 5 "tagged move of 1,000 small files across file systems (ms)" 1.5
+  compare shell_move mv_move small 1000 5 "tagged move of 1,000 small files across file systems (ms)" 1.5
   shm_mb=$(df -Pm /dev/shm | awk 'NR==2 {print $4}')
   if [ "$shm_mb" -gt $(( big_mb + 256 )) ]; then
     mv "$copy/big" "$copy/big.keep"
-    compare_move big 1 3 "tagged move of one $big_mb MB file across file systems (ms)" 1.05 "$note"
+    compare shell_move mv_move big 1 3 "tagged move of one $big_mb MB file across file systems (ms)" 1.05 "$note"
   fi
 fi
 rm -rf "$copy" "$moved"

@@ -15,8 +15,13 @@
 
 #include "dos/find.h"
 #include "support/fixture.h"
+#include "support/ticks.h"
 
 namespace {
+
+using qtest::CoarseNow;
+using qtest::SameTick;
+using qtest::WaitForTheNextTick;
 
 std::vector<std::string> Listed(const std::string& pattern) {
     std::vector<std::string> names;
@@ -24,16 +29,6 @@ std::vector<std::string> Listed(const std::string& pattern) {
     for (int r = dos::FindFirst(pattern, 0x16, &rec); r == 0; r = dos::FindNext(&rec))
         names.push_back(rec.Name());
     return names;
-}
-
-timespec CoarseNow() {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    return now;
-}
-
-bool SameTick(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 class ListingSameTick : public qtest::TempDrives {
@@ -63,10 +58,7 @@ TEST_F(ListingSameTick, AnEntryRemovedInTheTickOfTheReadIsGoneFromTheNextSearch)
     for (int attempt = 0; attempt < 200 && runs < 20; ++attempt) {
         ASSERT_EQ(Listed("F:\\*.*"), std::vector<std::string>{"A.MOD"});
         // Start at the beginning of a tick, so that the whole run fits in it.
-        timespec tick = CoarseNow();
-        while (SameTick(CoarseNow(), tick)) {
-        }
-        tick = CoarseNow();
+        timespec tick = WaitForTheNextTick();
         close(open(made.c_str(), O_CREAT | O_WRONLY, 0644));
         std::vector<std::string> with = Listed("F:\\*.*");
         unlink(made.c_str());

@@ -16,8 +16,13 @@
 #include "dos/find.h"
 #include "dos/paths.h"
 #include "support/fixture.h"
+#include "support/ticks.h"
 
 namespace {
+
+using qtest::CoarseNow;
+using qtest::SameTick;
+using qtest::WaitForTheNextTick;
 
 struct Seen {
     std::string Name;
@@ -27,16 +32,6 @@ struct Seen {
 
 std::ostream& operator<<(std::ostream& out, const Seen& s) {
     return out << s.Name << "/" << s.Size;
-}
-
-timespec CoarseNow() {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    return now;
-}
-
-bool SameTick(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 bool Before(const timespec& a, const timespec& b) {
@@ -49,9 +44,7 @@ timespec WaitForATickAfterTheTimesOf(const std::string& hostDir) {
     if (stat(hostDir.c_str(), &st) != 0) return CoarseNow();
     timespec tick = CoarseNow();
     while (!Before(st.st_mtim, tick) || !Before(st.st_ctim, tick)) tick = CoarseNow();
-    while (SameTick(CoarseNow(), tick)) {
-    }
-    return CoarseNow();
+    return WaitForTheNextTick();
 }
 
 std::vector<Seen> Search(const std::string& pattern) {

@@ -19,8 +19,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -30,13 +30,14 @@
 #include <vector>
 
 #include "dos/faults.h"
-#include "dos/pending.h"
 #include "dos/keyboard.h"
 #include "dos/paths.h"
+#include "dos/pending.h"
 #include "panel/panel.h"
 #include "player/player.h"
 #include "shell/globals.h"
 #include "support/fixture.h"
+#include "support/ticks.h"
 #include "tools/tools.h"
 
 namespace {
@@ -206,14 +207,15 @@ struct Fault {
     int Error;  // 0 when another program acts instead
     Outside What = Outside::None;
     std::string Describe() const {
-        std::string what = Error == ENOSPC                    ? "ENOSPC"
-                           : Error == EIO                     ? "EIO"
-                           : Error == EACCES                  ? "EACCES"
+        std::string what = Error == ENOSPC                      ? "ENOSPC"
+                           : Error == EIO                       ? "EIO"
+                           : Error == EACCES                    ? "EACCES"
                            : What == Outside::TargetDirVanishes ? "target directory vanishes"
-                           : What == Outside::SourceReplaced  ? "source replaced by rename"
-                           : What == Outside::TargetHardLink  ? "target made a hard link to the source"
-                           : What == Outside::TargetSymlink   ? "target made a symlink to the source"
-                                                              : "source vanishes";
+                           : What == Outside::SourceReplaced    ? "source replaced by rename"
+                           : What == Outside::TargetHardLink
+                               ? "target made a hard link to the source"
+                           : What == Outside::TargetSymlink ? "target made a symlink to the source"
+                                                            : "source vanishes";
         return what + " at " + dos::faults::CallName(Kind) + " #" + std::to_string(Nth);
     }
 };
@@ -234,7 +236,8 @@ struct Totals {
         if (Runs == 0) return;
         std::cout << Name << ": " << Runs << " runs, " << LostOrCorrupted
                   << " files lost or corrupted, " << StrayFiles << " stray files, "
-                  << TemporariesLeft << (Untold >= 0 ? " temporaries left, " : " stray temporaries");
+                  << TemporariesLeft
+                  << (Untold >= 0 ? " temporaries left, " : " stray temporaries");
         if (Untold >= 0) std::cout << Untold << " untold failures";
         std::cout << "\n";
     }
@@ -441,7 +444,8 @@ class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface
                 }
                 // The move copied the old version, then met the new one under the source's
                 // name: both stay, and the move failed.
-                bool moves = std::count(u.Done.begin(), u.Done.end(), std::pair(kept, std::string()));
+                bool moves =
+                    std::count(u.Done.begin(), u.Done.end(), std::pair(kept, std::string()));
                 if (moves && world.Put.count(kept) && world.Put.at(kept) == at(now, kept) &&
                     at(world.Before, kept) == at(before, kept)) {
                     for (const auto& [path, from] : u.Done)
@@ -501,16 +505,6 @@ class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface
         EXPECT_EQ(ReadHostFile(fs::relative(host, root_).string()), list + "\r\n");
     }
 
-    static void WaitForTheNextTick() {
-        timespec start, now;
-        clock_gettime(CLOCK_REALTIME_COARSE, &start);
-        do {
-            const timespec pause{0, 200000};
-            nanosleep(&pause, nullptr);
-            clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        } while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
-    }
-
     // The screen is back to the panel, the counters tell the truth, and the next key works.
     void CheckShellRunsOn() {
         EXPECT_FALSE(dos::KeyQueueRanDry());
@@ -534,7 +528,7 @@ class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface
         // the command brought up to date itself is trusted for the rest of the clock tick of
         // its change (the directory's times cannot show a later change in that tick), so the
         // read comes once the tick is over.
-        WaitForTheNextTick();
+        qtest::WaitForTheNextTick();
         DrawPage(true);
         std::set<std::string> listed, held;
         for (int i = 1; i <= EntryCount; ++i)
@@ -582,7 +576,6 @@ INSTANTIATE_TEST_SUITE_P(EveryOperation, FaultSweep, ::testing::ValuesIn(Scenari
                          [](const auto& info) { return info.param.Name; });
 INSTANTIATE_TEST_SUITE_P(NoNoReplaceRename, FaultSweep, ::testing::ValuesIn(WithPlainRenames()),
                          [](const auto& info) { return info.param.Name; });
-
 
 // Whether the file system of a host directory makes files without a name (O_TMPFILE).
 bool HasUnnamedFiles(const std::string& dir) {
