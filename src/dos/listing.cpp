@@ -514,9 +514,11 @@ void ListingUpdate::Expect(std::string_view hostName, Kind kind) {
 // replaced may have gone and come back.
 bool ListingUpdate::ReportsAreOwnChanges() {
     for (const auto& [name, kind] : reported_) {
-        auto own = std::find_if(expected_.begin(), expected_.end(), [&](const auto& e) {
-            return e.first == name && (e.second == kind || e.second == Kind::Replaced);
-        });
+        // Named captures: clang 14 cannot capture a structured binding.
+        auto own = std::find_if(
+            expected_.begin(), expected_.end(), [&name = name, &kind = kind](const auto& e) {
+                return e.first == name && (e.second == kind || e.second == Kind::Replaced);
+            });
         if (own == expected_.end()) return false;
         if (own->second != Kind::Replaced) expected_.erase(own);
     }
