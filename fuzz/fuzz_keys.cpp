@@ -86,8 +86,8 @@ KeyCode KeyOfByte(uint8_t b) {
 // Closes whatever a command still has open when the input's keys are used up: Esc ends the
 // fields, the notices, the confirmations and the play ring; N answers the tagged commands'
 // overwrite question, which takes only N or Y.
-const KeyCode ClosingKeys[] = {Ordinary(27), Ordinary('n'), Ordinary(27), Ordinary('n'),
-                               Ordinary(27), Ordinary('n'), Ordinary(27), Ordinary('n')};
+const KeyCode ClosingKeys[] = {dos::key::Esc, Ordinary('n'), dos::key::Esc, Ordinary('n'),
+                               dos::key::Esc, Ordinary('n'), dos::key::Esc, Ordinary('n')};
 
 struct TreeEntry {
     const char* Path;  // relative to the temporary root; a directory ends in '/'
@@ -272,7 +272,7 @@ bool IsFileOperation(KeyCode command) {
 // Commands after which the screen can be as it was before the key (see ScreenMustBeBack).
 bool MayPutScreenBack(KeyCode command) {
     return command == Ordinary('C') || command == Special(scan::AltC) || command == Ordinary('P') ||
-           command == Special(scan::AltP) || command == Ordinary(0x10) ||
+           command == Special(scan::AltP) || command == dos::key::CtrlP ||
            command == Ordinary('H') || command == Ordinary('D') || command == Ordinary('M') ||
            command == Ordinary('R') || command == Ordinary('F');
 }

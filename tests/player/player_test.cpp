@@ -24,12 +24,12 @@ using dos::Special;
 using PlayerRun = std::vector<std::string>;
 
 const dos::KeyCode KeyP = Ordinary('p');
-const dos::KeyCode CtrlP = Ordinary(16);
+const dos::KeyCode CtrlP = dos::key::CtrlP;
 const dos::KeyCode AltP = Special(dos::scan::AltP);
 const dos::KeyCode AltT = Special(dos::scan::AltT);
 const dos::KeyCode Down = Special(dos::scan::Down);
 const dos::KeyCode Space = Ordinary(' ');
-const dos::KeyCode Esc = Ordinary(27);
+const dos::KeyCode Esc = dos::key::Esc;
 
 // A pause of Ctrl-P looks at the keyboard after each of its 15 clock changes, so 15 keys
 // that are not Esc fill one pause and the ring goes on.
