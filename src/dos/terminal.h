@@ -11,11 +11,6 @@ namespace dos {
 
 using VideoMemory = Cell[ScreenRows][ScreenColumns];
 
-// True while the headless presenter is selected (tests).
-bool HeadlessConsole();
-// Sets the headless clock back to midnight (selecting the headless presenter does this).
-void ResetTestClock();
-
 namespace terminal {
 
 // Forgets what the terminal shows, so the next Show() paints everything.
