@@ -223,13 +223,12 @@ unchanged() {
         expect_video "nothing changed by $key"
     done
 }
-# on_bar NAME: the panel's bar (white on cyan, over the tag mark and the name) is on the entry
-# NAME and nowhere else.
-on_bar() {
+# bar_on NAME: the panel's bar (white on cyan, over the tag mark and the name) is on the entry
+# NAME (an extended regular expression) and nowhere else.
+bar_on() {
     local panel
     panel=$(colours | sed -n '7,20p')
-    [ "$(grep -o $'\e\\[46m' <<<"$panel" | wc -l)" -eq 1 ] &&
-        grep -qE $'\e\\[46m'"[ ►]$1 " <<<"$panel" || fail "the bar is not on $1"
+    [ "$(grep -o $'\e\\[46m' <<<"$panel" | wc -l)" -eq 1 ] && grep -qE $'\e\\[46m'"[ ►]$1 " <<<"$panel"
 }
 # quit_walk: Alt-X into both shells; the headless one ends.
 quit_walk() {

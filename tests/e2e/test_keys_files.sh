@@ -44,7 +44,7 @@ press m "the move question for HUGE.BIN"
 press y "the destination field for HUGE.BIN"
 type_both 'd:\keep'
 press Enter "the panel after M of HUGE.BIN"
-on_bar D.TXT
+bar_on D.TXT || fail "the bar is not on D.TXT"
 [ -e "$work/d/KEEP/HUGE.BIN" ] && [ ! -e "$work/d/HUGE.BIN" ] || fail "HUGE.BIN was not moved"
 press Home "the bar back on EMPTY"
 press Down "the bar on KEEP"
@@ -107,7 +107,7 @@ press M "the move question for B.TXT"
 press y "the destination field for B.TXT"
 type_both 'E:\OUT'
 press Enter "the panel after M, the bar on BIG.BIN"
-on_bar BIG.BIN
+bar_on BIG.BIN || fail "the bar is not on BIG.BIN"
 on_disk "$work/e/OUT/B.TXT" "B.TXT on D"
 [ ! -e "$work/d/B.TXT" ] || fail "B.TXT is still on D:"
 
@@ -151,7 +151,7 @@ expect_video "README. typed"
 # The entry gets the name without its final dot and keeps its tag; the re-read panel sorts
 # it last, and the bar stays at its screen position, on C.TXT.
 press Enter "the panel after R"
-on_bar C.TXT
+bar_on C.TXT || fail "the bar is not on C.TXT"
 tag_marks 1 || fail "README lost its tag"
 cmp -s <(head -c 5000 /dev/zero) "$work/d/README" || fail "BIG.BIN was not renamed to README"
 
@@ -160,14 +160,14 @@ cmp -s <(head -c 5000 /dev/zero) "$work/d/README" || fail "BIG.BIN was not renam
 press Home "the bar on EMPTY"
 press d "the remove question"
 press y "the panel after D on EMPTY"
-on_bar KEEP
+bar_on KEEP || fail "the bar is not on KEEP"
 [ ! -e "$work/d/EMPTY" ] || fail "EMPTY was not removed"
 press Down "the bar on A.TXT after D"
 press d "the delete question"
 press n "the screen after n to the delete question"
 press D "the delete question (D)"
 press y "the panel after D on A.TXT"
-on_bar C.TXT
+bar_on C.TXT || fail "the bar is not on C.TXT"
 [ ! -e "$work/d/A.TXT" ] || fail "A.TXT was not deleted"
 
 # Space tags C.TXT and D.TXT, beside README. Alt-C to E:\OUT, which holds D.TXT: the
@@ -195,7 +195,7 @@ type_both 'e:\'
 press Enter "the overwrite question of Alt-M"
 press y "Insufficient space. for README in Alt-M"
 press z "the panel after Alt-M"
-on_bar KEEP
+bar_on KEEP || fail "the bar is not on KEEP"
 tag_marks 1 || fail "README lost its tag"
 on_disk "$work/e/C.TXT" "C.TXT on D"
 on_disk "$work/e/D.TXT" "D.TXT on D"
@@ -207,8 +207,63 @@ press M-d "the Alt-D question"
 press n "the screen after n to the Alt-D question"
 press M-d "the Alt-D question again"
 press y "the panel after Alt-D"
-on_bar KEEP
+bar_on KEEP || fail "the bar is not on KEEP"
 [ ! -e "$work/d/README" ] || fail "the read-only README was not deleted"
 
+quit_walk
+
+# A second run on fresh drives: C to a new name, M of a read-only file to another drive,
+# Alt-C answered N at one overwrite question, and Alt-M with room for every tagged file.
+rm -rf "$work/d" "$work/e"
+mkdir -p "$work/d" "$work/e/OUT" "$work/e/DST"
+for f in A B C D E; do printf 'file %s\n' "$f" >"$work/d/$f.TXT"; done
+chmod a-w "$work/d/E.TXT"
+printf 'old B\n' >"$work/e/OUT/B.TXT"
+# The write permission bits, as the shell's read-only flag maps them (root writes anyway).
+writable() { [ "$(stat -c %A "$1" | cut -c3)" = w ]; }
+start_walk "$work/bin/quorvel" QUORVEL_DRIVE_D="$work/d" QUORVEL_DRIVE_E="$work/e"
+
+# C of A.TXT to E:\, where it is new.
+press c "the copy question for A.TXT"
+press y "the destination field for A.TXT"
+type_both 'e:\'
+press Enter "the screen after C of A.TXT"
+on_disk "$work/e/A.TXT" "file A"
+# M of the read-only E.TXT, the last entry, to E:\: read-only at its new place.
+press End "the bar on E.TXT"
+press m "the move question for E.TXT"
+press y "the destination field for E.TXT"
+type_both 'e:\'
+press Enter "the panel after M of E.TXT"
+bar_on D.TXT || fail "the bar is not on D.TXT"
+on_disk "$work/e/E.TXT" "file E"
+[ ! -e "$work/d/E.TXT" ] || fail "E.TXT is still on D:"
+writable "$work/e/E.TXT" && fail "the moved E.TXT lost its read-only flag"
+
+# Space tags A, B and C. Alt-C to E:\OUT, which holds B.TXT: N keeps it, A and C are copied,
+# the untagged D is not.
+press Home "the bar on A.TXT"
+for f in A B C; do press Space "$f.TXT tagged"; done
+tag_marks 3 || fail "the three files are not tagged"
+press M-c "the Alt-C question for A, B and C"
+press y "the destination field of Alt-C for A, B and C"
+type_both 'e:\out'
+press Enter "the overwrite question for B.TXT"
+both x Enter
+press N "the screen after N to the overwrite question"
+on_disk "$work/e/OUT/A.TXT" "file A"
+on_disk "$work/e/OUT/B.TXT" "old B"
+on_disk "$work/e/OUT/C.TXT" "file C"
+[ ! -e "$work/e/OUT/D.TXT" ] || fail "the untagged D.TXT was copied"
+# Alt-M to E:\DST: every tagged file moves, D.TXT stays untagged.
+press M-m "the Alt-M question for A, B and C"
+press y "the destination field of Alt-M for A, B and C"
+type_both 'E:\DST'
+press Enter "the panel after Alt-M of A, B and C"
+tag_marks 0 || fail "a tag mark is left after Alt-M"
+for f in A B C; do
+    [ -e "$work/e/DST/$f.TXT" ] && [ ! -e "$work/d/$f.TXT" ] || fail "$f.TXT was not moved"
+done
+[ -e "$work/d/D.TXT" ] || fail "the untagged D.TXT was moved"
 quit_walk
 echo "PASS: C, M, R, D, Alt-C, Alt-M and Alt-D, every dialog cell for cell"

@@ -71,7 +71,7 @@ wait_for "the end of the run of p" ends_logged 1
 expect_run 1 "$work/d/A.MOD"
 to_mirror key Down
 expect_video "the screen after p, the bar one entry on"
-on_bar B.MOD
+bar_on B.MOD || fail "the bar is not on B.MOD"
 cursor_hidden || fail "the cursor shows after the run"
 
 # Space tags A.MOD and C.MOD (the last entry: its mark inside the bar); P plays C.MOD.
