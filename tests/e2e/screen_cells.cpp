@@ -23,7 +23,7 @@
 //                                        X1 = X2 is a vertical line
 //         text X Y FORE BACK "S"         S from (X, Y)
 //         paint X1 Y1 X2 Y2 FORE BACK    new colours, the characters kept
-//         any X1 Y1 X2 Y2                cells not compared
+//         any X1 Y1 X2 Y2                cells not compared (until a later step draws them)
 //         # ...                          a comment
 //   screen_cells pen CAPTURE X Y        prints the cell's pen: "FORE/BACK/BOLD/REVERSE"
 //   screen_cells same KIND REF CAPTURE  the capture shows what REF (xterm-256color in UTF-8)
@@ -275,9 +275,7 @@ std::vector<std::string> Glyphs(const std::string& s) {
 
 void Put(Screen& s, int x, int y, const std::string& glyph, int fore, int back) {
     if (x < 1 || x > Cols || y < 1 || y > Rows) return;
-    s[y - 1][x - 1].Glyph = glyph;
-    s[y - 1][x - 1].Fore = fore;
-    s[y - 1][x - 1].Back = back;
+    s[y - 1][x - 1] = Cell{glyph, fore, back, true};
 }
 
 void Text(Screen& s, int x, int y, const std::string& text, int fore, int back) {
