@@ -249,6 +249,21 @@ TEST_F(PlayerTest, AltPDoesNotHandOverAListPathCutAt126Characters) {
     EXPECT_TRUE(Runs().empty());
 }
 
+// Row 13 as it stood when the last key was read: in a pause of Ctrl-P, its line.
+std::string LastKeyPauseRow;
+void KeepLastKeyPauseRow() {
+    LastKeyPauseRow = qtest::Row(13);
+}
+
+TEST_F(PlayerTest, ThePauseBetweenRunsSaysThatEscStops) {
+    StartInMusic({"A.MOD", "B.MOD"});
+    Press({AltT});
+    dos::SetScriptedKeyHook(KeepLastKeyPauseRow);
+    PlayInTurn(1);
+    EXPECT_EQ(LastKeyPauseRow.substr(5, 71),
+              "Pausing momentarily...  If you wish to stop playing files, hit ESC now.");
+}
+
 TEST_F(PlayerTest, EveryPlayCommandPutsTheScreenBack) {
     StartInMusic({"A.MOD", "B.MOD"});
     Press({Down, Space});
