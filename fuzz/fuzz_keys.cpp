@@ -208,11 +208,23 @@ std::string HostOf(std::string_view dosPath, bool directory = false) {
     return Relative(Resolved(host, directory));
 }
 
-// The tree without the list file; known: an earlier snapshot whose contents still hold.
+// The list file, or the host list that Alt-P writes beside it under its name.
+bool IsListFile(const std::string& relative) {
+    return relative.rfind(ListFile, 0) == 0;
+}
+
+// The tree without the list files; known: an earlier snapshot whose contents still hold.
 qfuzz::DiskSnapshot Disk(const qfuzz::DiskSnapshot& known) {
     qfuzz::DiskSnapshot disk = qfuzz::TakeSnapshot(Root(), known);
-    disk.erase(ListFile);
+    std::erase_if(disk, [](const auto& entry) { return IsListFile(entry.first); });
     return disk;
+}
+
+std::vector<std::string> ListFilesOnDisk(const qfuzz::DiskSnapshot& known) {
+    std::vector<std::string> found;
+    for (const auto& [relative, entry] : qfuzz::TakeSnapshot(Root(), known))
+        if (IsListFile(relative)) found.push_back(relative);
+    return found;
 }
 
 // The input has a host call of the file services fail (ArmFault).
@@ -447,11 +459,24 @@ void CheckTransfer(const std::vector<std::string>& sources, bool moving,
                      "a moved file leaves its directory", context + " " + m);
 }
 
+// Files were removed and nothing else changed, but for links that led to them: they now
+// lead nowhere.
+bool OnlyRemoved(const qfuzz::DiskChanges& changes, const qfuzz::DiskSnapshot& after) {
+    auto linkToRemoved = [&](const std::string& path) {
+        auto entry = after.find(path);
+        return entry != after.end() && entry->second.Kind == 'l' &&
+               std::any_of(changes.Removed.begin(), changes.Removed.end(),
+                           [&](const std::string& r) { return entry->second.Link == qfuzz::Host(r); });
+    };
+    return changes.Added.empty() &&
+           std::all_of(changes.Changed.begin(), changes.Changed.end(), linkToRemoved);
+}
+
 void CheckDiskEffect(const std::vector<KeyCode>& keys, const qfuzz::DiskChanges& changes,
                      const qfuzz::DiskSnapshot& after) {
     std::string context = Context(keys) + ":" + qfuzz::Describe(changes);
     KeyCode command = Upper(keys.front());
-    bool onlyRemoved = changes.Added.empty() && changes.Changed.empty();
+    bool onlyRemoved = OnlyRemoved(changes, after);
     std::vector<std::string> highlighted;
     if (Turn.Kind == 'N') highlighted.push_back(Turn.Highlighted);
     if (command == Ordinary('D')) {
@@ -550,10 +575,10 @@ void CheckExit(const qfuzz::DiskSnapshot& disk) {
     qfuzz::Check(qtest::SameScreen(ConsoleBefore, qtest::Snapshot()),
                  "the exit puts back the console as it was found", Context(TurnKeys()));
     // Erasing the list file may be the call that fails.
-    qfuzz::Check(FaultArmed || access(qfuzz::Host(ListFile).c_str(), F_OK) != 0,
-                 "the list file is gone after the exit", Context(TurnKeys()));
+    qfuzz::Check(FaultArmed || ListFilesOnDisk(disk).empty(),
+                 "the list file and its host list are gone after the exit", Context(TurnKeys()));
     qfuzz::Check(!qfuzz::DiskTouched() || Disk(disk) == disk,
-                 "the exit changes no file but the list file");
+                 "the exit changes no file but the list files");
 }
 
 // An input whose first byte is 0xF0 or above has the file services fail once during the run,
@@ -640,7 +665,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dos::faults::Reset();
     qfuzz::ResetDrives();  // the runtime's directory reads go, as every allocation of the run
 
-    unlink(qfuzz::Host(ListFile).c_str());
+    for (const std::string& file : ListFilesOnDisk(disk)) unlink(qfuzz::Host(file).c_str());
     if (!(disk == Pristine)) BuildTree();
     return 0;
 }
