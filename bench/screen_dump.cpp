@@ -8,7 +8,8 @@
 //       cells are the limit for the shell's own.
 //   screen_dump --follow PROGRAM SCREEN [ARG...]
 //       the shell started with these arguments, driven from standard input for the
-//       end-to-end tests: each time the shell waits for a key and none is queued, SCREEN
+//       end-to-end tests: each time the shell waits for a key, or for a notice's or a
+//       pause's time to pass, and no key is queued, SCREEN
 //       gets the screen (written whole, then renamed into place), "ready" goes to standard
 //       output, and the next line is read: "key NAME" queues one key, "text STRING" each
 //       character of the string. The end of the input ends the program.
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "dos/clock.h"
 #include "dos/console.h"
 #include "dos/drives.h"
 #include "dos/keyboard.h"
@@ -138,8 +140,8 @@ void ShowScreen() {
     std::fflush(stdout);
 }
 
-// Before the shell takes a key: when none is queued, the screen it shows now, then the next
-// line of input.
+// Before the shell takes a key or lets time pass: when no key is queued, the screen it shows
+// now, then the next line of input.
 void TakeNextLine() {
     if (dos::PendingKeys() > 0) return;
     ShowScreen();
@@ -162,6 +164,7 @@ int Follow(int argc, char** argv) {
     argv[1] = argv[0];  // the program, then its arguments
     if (!Start(argc - 1, argv + 1)) return 1;
     dos::SetScriptedKeyHook(TakeNextLine);
+    dos::SetIdleHook(TakeNextLine);
     while (!QuitRequested) HandleKey();
     return 0;
 }

@@ -30,6 +30,7 @@ uint64_t Pushes = 0;
 bool RanDry = false;
 int DryKeysGiven = 0;
 void (*ScriptedKeyHook)() = nullptr;
+void (*IdleHook)() = nullptr;
 long IdleKeyTests = 0;
 int64_t TestTicks = 0;
 
@@ -89,6 +90,7 @@ int64_t TestClockTicks() {
 }
 
 void NextTestTick() {
+    if (IdleHook && Script.empty()) IdleHook();
     AdvanceTestClock(1);
 }
 
@@ -121,6 +123,7 @@ void ClearScriptedKeys() {
     DryKeysGiven = 0;
     IdleKeyTests = 0;
     ScriptedKeyHook = nullptr;
+    IdleHook = nullptr;
 }
 
 size_t PendingKeys() {
@@ -131,6 +134,9 @@ bool KeyQueueRanDry() {
 }
 void SetScriptedKeyHook(void (*hook)()) {
     ScriptedKeyHook = hook;
+}
+void SetIdleHook(void (*hook)()) {
+    IdleHook = hook;
 }
 
 }  // namespace dos
