@@ -459,24 +459,25 @@ void CheckTransfer(const std::vector<std::string>& sources, bool moving,
                      "a moved file leaves its directory", context + " " + m);
 }
 
-// Files were removed and nothing else changed, but for links that led to them: they now
-// lead nowhere.
-bool OnlyRemoved(const qfuzz::DiskChanges& changes, const qfuzz::DiskSnapshot& after) {
-    auto linkToRemoved = [&](const std::string& path) {
+// The changes without the links that led to a file that went: they now lead nowhere, which
+// is the removal's doing.
+qfuzz::DiskChanges WithoutLinksToRemoved(qfuzz::DiskChanges changes,
+                                         const qfuzz::DiskSnapshot& after) {
+    std::erase_if(changes.Changed, [&](const std::string& path) {
         auto entry = after.find(path);
         return entry != after.end() && entry->second.Kind == 'l' &&
                std::any_of(changes.Removed.begin(), changes.Removed.end(),
                            [&](const std::string& r) { return entry->second.Link == qfuzz::Host(r); });
-    };
-    return changes.Added.empty() &&
-           std::all_of(changes.Changed.begin(), changes.Changed.end(), linkToRemoved);
+    });
+    return changes;
 }
 
-void CheckDiskEffect(const std::vector<KeyCode>& keys, const qfuzz::DiskChanges& changes,
+void CheckDiskEffect(const std::vector<KeyCode>& keys, const qfuzz::DiskChanges& seen,
                      const qfuzz::DiskSnapshot& after) {
-    std::string context = Context(keys) + ":" + qfuzz::Describe(changes);
+    std::string context = Context(keys) + ":" + qfuzz::Describe(seen);
+    const qfuzz::DiskChanges changes = WithoutLinksToRemoved(seen, after);
     KeyCode command = Upper(keys.front());
-    bool onlyRemoved = OnlyRemoved(changes, after);
+    bool onlyRemoved = changes.Added.empty() && changes.Changed.empty();
     std::vector<std::string> highlighted;
     if (Turn.Kind == 'N') highlighted.push_back(Turn.Highlighted);
     if (command == Ordinary('D')) {
