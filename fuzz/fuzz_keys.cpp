@@ -39,7 +39,6 @@
 #include "disk_snapshot.h"
 #include "dos/console.h"
 #include "dos/faults.h"
-#include "dos/hostlist.h"
 #include "dos/keyboard.h"
 #include "dos/paths.h"
 #include "fileops/fileops.h"
@@ -87,8 +86,8 @@ KeyCode KeyOfByte(uint8_t b) {
 // Closes whatever a command still has open when the input's keys are used up: Esc ends the
 // fields, the notices, the confirmations and the play ring; N answers the tagged commands'
 // overwrite question, which takes only N or Y.
-const KeyCode ClosingKeys[] = {Ordinary(27), Ordinary('n'), Ordinary(27), Ordinary('n'),
-                               Ordinary(27), Ordinary('n'), Ordinary(27), Ordinary('n')};
+const KeyCode ClosingKeys[] = {dos::key::Esc, Ordinary('n'), dos::key::Esc, Ordinary('n'),
+                               dos::key::Esc, Ordinary('n'), dos::key::Esc, Ordinary('n')};
 
 struct TreeEntry {
     const char* Path;  // relative to the temporary root; a directory ends in '/'
@@ -127,7 +126,6 @@ char StartArgument[] = "C:\\MUSIC";
 char* StartArgs[3];
 qfuzz::DiskSnapshot Pristine;  // the tree as built
 std::string ListFile;          // the list file, relative to the root: the shell's own
-std::string HostListFile;      // the host list beside it, which the shell writes with it
 
 std::string Root() {
     return qfuzz::Host("").substr(0, qfuzz::Host("").size() - 1);
@@ -210,12 +208,23 @@ std::string HostOf(std::string_view dosPath, bool directory = false) {
     return Relative(Resolved(host, directory));
 }
 
-// The tree without the list file; known: an earlier snapshot whose contents still hold.
+// The list file, or the host list that Alt-P writes beside it under its name.
+bool IsListFile(const std::string& relative) {
+    return relative.rfind(ListFile, 0) == 0;
+}
+
+// The tree without the list files; known: an earlier snapshot whose contents still hold.
 qfuzz::DiskSnapshot Disk(const qfuzz::DiskSnapshot& known) {
     qfuzz::DiskSnapshot disk = qfuzz::TakeSnapshot(Root(), known);
-    disk.erase(ListFile);
-    disk.erase(HostListFile);
+    std::erase_if(disk, [](const auto& entry) { return IsListFile(entry.first); });
     return disk;
+}
+
+std::vector<std::string> ListFilesOnDisk(const qfuzz::DiskSnapshot& known) {
+    std::vector<std::string> found;
+    for (const auto& [relative, entry] : qfuzz::TakeSnapshot(Root(), known))
+        if (IsListFile(relative)) found.push_back(relative);
+    return found;
 }
 
 // The input has a host call of the file services fail (ArmFault).
@@ -275,7 +284,7 @@ bool IsFileOperation(KeyCode command) {
 // Commands after which the screen can be as it was before the key (see ScreenMustBeBack).
 bool MayPutScreenBack(KeyCode command) {
     return command == Ordinary('C') || command == Special(scan::AltC) || command == Ordinary('P') ||
-           command == Special(scan::AltP) || command == Ordinary(0x10) ||
+           command == Special(scan::AltP) || command == dos::key::CtrlP ||
            command == Ordinary('H') || command == Ordinary('D') || command == Ordinary('M') ||
            command == Ordinary('R') || command == Ordinary('F');
 }
@@ -450,9 +459,23 @@ void CheckTransfer(const std::vector<std::string>& sources, bool moving,
                      "a moved file leaves its directory", context + " " + m);
 }
 
-void CheckDiskEffect(const std::vector<KeyCode>& keys, const qfuzz::DiskChanges& changes,
+// The changes without the links that led to a file that went: they now lead nowhere, which
+// is the removal's doing.
+qfuzz::DiskChanges WithoutLinksToRemoved(qfuzz::DiskChanges changes,
+                                         const qfuzz::DiskSnapshot& after) {
+    std::erase_if(changes.Changed, [&](const std::string& path) {
+        auto entry = after.find(path);
+        return entry != after.end() && entry->second.Kind == 'l' &&
+               std::any_of(changes.Removed.begin(), changes.Removed.end(),
+                           [&](const std::string& r) { return entry->second.Link == qfuzz::Host(r); });
+    });
+    return changes;
+}
+
+void CheckDiskEffect(const std::vector<KeyCode>& keys, const qfuzz::DiskChanges& seen,
                      const qfuzz::DiskSnapshot& after) {
-    std::string context = Context(keys) + ":" + qfuzz::Describe(changes);
+    std::string context = Context(keys) + ":" + qfuzz::Describe(seen);
+    const qfuzz::DiskChanges changes = WithoutLinksToRemoved(seen, after);
     KeyCode command = Upper(keys.front());
     bool onlyRemoved = changes.Added.empty() && changes.Changed.empty();
     std::vector<std::string> highlighted;
@@ -553,12 +576,10 @@ void CheckExit(const qfuzz::DiskSnapshot& disk) {
     qfuzz::Check(qtest::SameScreen(ConsoleBefore, qtest::Snapshot()),
                  "the exit puts back the console as it was found", Context(TurnKeys()));
     // Erasing the list file may be the call that fails.
-    qfuzz::Check(FaultArmed || access(qfuzz::Host(ListFile).c_str(), F_OK) != 0,
-                 "the list file is gone after the exit", Context(TurnKeys()));
-    qfuzz::Check(FaultArmed || access(qfuzz::Host(HostListFile).c_str(), F_OK) != 0,
-                 "the host list is gone after the exit", Context(TurnKeys()));
+    qfuzz::Check(FaultArmed || ListFilesOnDisk(disk).empty(),
+                 "the list file and its host list are gone after the exit", Context(TurnKeys()));
     qfuzz::Check(!qfuzz::DiskTouched() || Disk(disk) == disk,
-                 "the exit changes no file but the list file");
+                 "the exit changes no file but the list files");
 }
 
 // An input whose first byte is 0xF0 or above has the file services fail once during the run,
@@ -627,7 +648,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qfuzz::Check(dos::ResolveHostPath(ListPath.View(), &list) == 0, "the list file has a host path",
                  ListPath.Str());
     ListFile = Relative(list);
-    HostListFile = Relative(dos::HostListPath(ListPath.View()));
 
     size_t faultBytes = ArmFault(data, size);
     FaultArmed = faultBytes > 0;
@@ -646,8 +666,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dos::faults::Reset();
     qfuzz::ResetDrives();  // the runtime's directory reads go, as every allocation of the run
 
-    unlink(qfuzz::Host(ListFile).c_str());
-    unlink(qfuzz::Host(HostListFile).c_str());
+    for (const std::string& file : ListFilesOnDisk(disk)) unlink(qfuzz::Host(file).c_str());
     if (!(disk == Pristine)) BuildTree();
     return 0;
 }

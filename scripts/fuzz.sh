@@ -13,14 +13,16 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_config fuzz_paths fuzz_names fuzz_keys)
 
-# libFuzzer's runtime comes with clang's runtime libraries.
-bash scripts/deps.sh clang libclang-rt-14-dev
+# libFuzzer's runtime comes with clang's runtime libraries, of the installed clang's version.
+bash scripts/deps.sh clang
+clang_major=$(clang -dumpversion)
+bash scripts/deps.sh "libclang-rt-${clang_major%%.*}-dev"
 
 jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4
 build=$root/build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs" --target "${targets[@]}"
 
 mkdir -p "$build/artifacts"
 failed=()

@@ -7,13 +7,12 @@ bash scripts/deps.sh
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 
-cmake -S . -B build -DQUORVEL_WERROR=ON >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
-
-cmake -S . -B build-sanitize -DQUORVEL_WERROR=ON -DQUORVEL_SANITIZE=ON >/dev/null
-cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+# The presets of CMakePresets.json: dev in build/, sanitize in build-sanitize/.
+for preset in dev sanitize; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
 
 # Every fuzz target for a bounded time (clang, in build-fuzz); a crash or a broken rule fails.
 bash scripts/fuzz.sh 15

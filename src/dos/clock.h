@@ -11,5 +11,9 @@ int ClockHundredths();  // 0..99
 void ClockIdle();
 // Headless clock: move on by the given number of ticks.
 void AdvanceTestClock(int ticks);
+// Headless: called when ClockIdle is reached with no scripted key queued (a notice or a
+// pause waiting for its time to pass), before the clock moves on, so that a test can give
+// the key that a user would type while it is shown; nullptr for none. ClearKeys() removes it.
+void SetIdleHook(void (*hook)());
 
 }  // namespace dos

@@ -2,11 +2,11 @@
 // attribute, written and read back exactly like the colour text buffer at B800:0000, with a
 // text cursor that, as the BIOS's, ignores positions off the screen. Writes never wrap. A
 // presenter shows the cells when the program is about to wait; the headless one shows
-// nothing, for tests.
+// nothing, for tests. Selecting a presenter selects its backend, keys and clock with it.
 #include <string>
 
+#include "dos/backend.h"
 #include "dos/host_text.h"
-#include "dos/terminal.h"
 
 namespace dos {
 
@@ -16,7 +16,7 @@ VideoMemory Video;
 int CursorColumn = 1;
 int CursorRow = 1;
 bool CursorShown = true;
-bool Headless = true;
+const Backend* Active = &HeadlessBackend;
 long long LastShownMs = 0;
 constexpr long long FrameMs = 15;
 
@@ -31,10 +31,17 @@ void ResetVideo() {
     CursorShown = true;
 }
 
+// The one place the backend is chosen.
+void Select(const Backend& backend) {
+    Active = &backend;
+    ResetVideo();
+    backend.Start();
+}
+
 }  // namespace
 
-bool HeadlessConsole() {
-    return Headless;
+const Backend& ActiveBackend() {
+    return *Active;
 }
 
 void PutCell(int x, int y, uint8_t ch, uint8_t attr) {
@@ -79,26 +86,20 @@ bool CursorVisible() {
 }
 
 void UseTerminalPresenter() {
-    Headless = false;
-    terminal::Reset();
-    ResetVideo();
+    Select(TerminalBackend);
 }
 
 void UseHeadlessPresenter() {
-    terminal::Leave();
-    Headless = true;
-    ResetVideo();
-    ResetTestClock();
+    Select(HeadlessBackend);
 }
 
 void Present() {
-    if (Headless) return;
-    terminal::Show(Video, CursorColumn, CursorRow, CursorShown);
+    Active->Show(Video, CursorColumn, CursorRow, CursorShown);
     LastShownMs = terminal::MonotonicMs();
 }
 
 void PresentAtFrameRate() {
-    if (!Headless && terminal::MonotonicMs() - LastShownMs >= FrameMs) Present();
+    if (terminal::MonotonicMs() - LastShownMs >= FrameMs) Present();
 }
 
 void LeaveFullScreen() {

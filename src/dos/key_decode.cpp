@@ -211,8 +211,9 @@ DecodeResult DecodeKey(const uint8_t* bytes, size_t length, bool final, KeyCode*
     if (length == 0) return DecodeResult::NeedMore;
     uint8_t b = bytes[0];
     if (b == Esc) return DecodeEscape(bytes, length, final, key, used);
-    if (b == 0x7F) return Found(Ordinary(8), 1, key, used);  // Backspace as many terminals send it
-    if (b == 0) return Dropped(1, used);                     // Ctrl-Space: no PC key
+    if (b == 0x7F)
+        return Found(key::Backspace, 1, key, used);  // Backspace as many terminals send it
+    if (b == 0) return Dropped(1, used);             // Ctrl-Space: no PC key
     if (b < 0x80) return Found(Ordinary(b), 1, key, used);
     return DecodeUtf8(bytes, length, final, key, used);
 }

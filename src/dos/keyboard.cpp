@@ -1,105 +1,24 @@
 // The keyboard services of the BIOS and DOS: wait for a key, test whether one is waiting,
-// and direct console input that gives a special key as 0 followed by its scan code.
-// On the terminal the bytes are read raw, stamped with when they came in, and decoded here
-// (Esc and Alt+key told apart by a short wait from the Esc's arrival); headless, the keys come from
-// a scripted queue that cannot hang a test: once it is empty it presses Esc and Alt-X by turns,
-// notes that it ran dry, and in the end aborts the process.
+// and direct console input that gives a special key as 0 followed by its scan code. The
+// keys come from the selected backend: the terminal's decoded bytes or the headless
+// backend's scripted queue.
 #include "dos/keyboard.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <deque>
 
-#include "dos/terminal.h"
+#include "dos/backend.h"
 
 namespace dos {
 
 namespace {
-
-// How many keys an empty scripted queue supplies before it gives up on the test.
-constexpr int DryKeyLimit = 20;
-// Key tests on an empty queue with no key read in between that count as a hang.
-constexpr long IdleKeyTestLimit = 1000000;
-
-// A scripted key and the push that brought it: a test's keys arrive as they are pushed.
-struct ScriptedKey {
-    KeyCode Key;
-    uint64_t Arrival;
-};
-
-std::deque<ScriptedKey> Script;
-uint64_t Pushes = 0;
-bool RanDry = false;
-int DryKeysGiven = 0;
-void (*ScriptedKeyHook)() = nullptr;
-long IdleKeyTests = 0;
 
 // The second half of a special key read through ReadRawChar, and when its key arrived.
 bool ScanPending = false;
 uint8_t PendingScan = 0;
 uint64_t PendingScanArrival = 0;
 
-ArrivedInput Input;
-
-// The key a terminal key test found, kept for the GetKey that follows.
-bool LookaheadValid = false;
-KeyCode Lookahead;
-uint64_t LookaheadArrival = 0;
 // The arrival of the key GetKey handed out last.
 uint64_t LastKeyArrival = 0;
-
-KeyCode DryKey() {
-    RanDry = true;
-    if (DryKeysGiven >= DryKeyLimit) {
-        std::fputs("scripted key queue ran dry: the program kept waiting for keys\n", stderr);
-        std::abort();
-    }
-    LastKeyArrival = Pushes;
-    return DryKeysGiven++ % 2 == 0 ? Ordinary(27) : Special(scan::AltX);
-}
-
-KeyCode NextScriptedKey() {
-    IdleKeyTests = 0;
-    if (ScriptedKeyHook) ScriptedKeyHook();
-    if (Script.empty()) return DryKey();
-    ScriptedKey next = Script.front();
-    Script.pop_front();
-    LastKeyArrival = next.Arrival;
-    return next.Key;
-}
-
-// Everything the terminal has sent so far, into Input with the time it is taken in.
-void TakeInTerminalBytes() {
-    uint8_t chunk[512];
-    while (Input.Room() > 0) {
-        size_t n = terminal::ReadInput(chunk, std::min(sizeof chunk, Input.Room()));
-        if (n == 0) return;
-        Input.Add(chunk, n, terminal::MonotonicMs());
-    }
-}
-
-// True when a terminal key is decided now; it is then the lookahead.
-bool DecideTerminalKey(LoneEsc rule) {
-    if (LookaheadValid) return true;
-    TakeInTerminalBytes();
-    LookaheadValid = Input.TakeKey(terminal::MonotonicMs(), rule, &Lookahead, &LookaheadArrival);
-    return LookaheadValid;
-}
-
-KeyCode WaitForTerminalKey() {
-    // Part of a sequence waits for the rest until its time is up; nothing waits for a key.
-    while (!DecideTerminalKey(LoneEsc::Waits))
-        terminal::WaitForInput(Input.WaitMs(terminal::MonotonicMs()));
-    LookaheadValid = false;
-    LastKeyArrival = LookaheadArrival;
-    return Lookahead;
-}
-
-KeyCode NextKey() {
-    if (HeadlessConsole()) return NextScriptedKey();
-    return WaitForTerminalKey();
-}
 
 }  // namespace
 
@@ -183,27 +102,16 @@ KeyCode GetKey() {
         ScanPending = false;
         return Special(PendingScan);
     }
-    return NextKey();
+    return ActiveBackend().NextKey(&LastKeyArrival);
 }
 
 bool KeyPressed(LoneEsc rule) {
     PresentAtFrameRate();
-    if (ScanPending) return true;
-    if (HeadlessConsole()) {
-        if (!Script.empty()) return true;
-        // A program that polls an empty script for ever would hang the test: treat it as
-        // waiting for a key, which the dry queue answers.
-        if (++IdleKeyTests < IdleKeyTestLimit) return false;
-        RanDry = true;
-        return true;
-    }
-    return DecideTerminalKey(rule);
+    return ScanPending || ActiveBackend().KeyWaiting(rule);
 }
 
 KeyMark MarkArrivedKeys() {
-    if (HeadlessConsole()) return Pushes;
-    TakeInTerminalBytes();
-    return Input.Arrivals();
+    return ActiveBackend().MarkArrivedKeys();
 }
 
 bool TakeKeyTypedSince(KeyMark mark, KeyCode* key) {
@@ -212,21 +120,8 @@ bool TakeKeyTypedSince(KeyMark mark, KeyCode* key) {
         *key = GetKey();
         return true;
     }
-    if (HeadlessConsole()) {
-        auto typed = std::find_if(Script.begin(), Script.end(),
-                                  [mark](const ScriptedKey& k) { return k.Arrival > mark; });
-        if (typed == Script.end()) return false;
-        *key = typed->Key;
-        Script.erase(typed);
-        return true;
-    }
     Present();
-    if (DecideTerminalKey(LoneEsc::Waits) && LookaheadArrival > mark) {
-        *key = GetKey();
-        return true;
-    }
-    TakeInTerminalBytes();
-    return Input.TakeKeyArrivedAfter(mark, terminal::MonotonicMs(), key);
+    return ActiveBackend().TakeKeyArrivedAfter(mark, key);
 }
 
 uint8_t ReadRawChar() {
@@ -243,36 +138,9 @@ uint8_t ReadRawChar() {
     return 0;
 }
 
-void PushKeys(std::initializer_list<KeyCode> keys) {
-    for (KeyCode key : keys) PushKey(key);
-}
-
-void PushKey(KeyCode key) {
-    Script.push_back({key, ++Pushes});
-}
-
-void PushText(std::string_view ordinaryChars) {
-    for (char c : ordinaryChars) PushKey(Ordinary(static_cast<uint8_t>(c)));
-}
-
 void ClearKeys() {
-    Script.clear();
-    RanDry = false;
-    DryKeysGiven = 0;
-    IdleKeyTests = 0;
+    ClearScriptedKeys();
     ScanPending = false;
-    LookaheadValid = false;
-    ScriptedKeyHook = nullptr;
-}
-
-size_t PendingKeys() {
-    return Script.size();
-}
-bool KeyQueueRanDry() {
-    return RanDry;
-}
-void SetScriptedKeyHook(void (*hook)()) {
-    ScriptedKeyHook = hook;
 }
 
 }  // namespace dos

@@ -39,6 +39,14 @@ constexpr uint8_t Insert = 0x52, Delete = 0x53;
 constexpr uint8_t AltX = 0x2D, AltT = 0x14, AltP = 0x19, AltD = 0x20, AltM = 0x32, AltC = 0x2E;
 }  // namespace scan
 
+// The ordinary keys the shell names (as the PC reports them: control characters).
+namespace key {
+constexpr KeyCode Enter = Ordinary(13);  // CR
+constexpr KeyCode Esc = Ordinary(27);
+constexpr KeyCode Backspace = Ordinary(8);  // BS; DEL (7Fh) is decoded to it
+constexpr KeyCode CtrlP = Ordinary(16);
+}  // namespace key
+
 // Scan code of Alt+letter (either case), 0 for anything else.
 uint8_t AltScanCode(char letter);
 

@@ -13,11 +13,6 @@ namespace dos {
 
 using VideoMemory = Cell[ScreenRows][ScreenColumns];
 
-// True while the headless presenter is selected (tests).
-bool HeadlessConsole();
-// Sets the headless clock back to midnight (selecting the headless presenter does this).
-void ResetTestClock();
-
 namespace terminal {
 
 // Loads the terminal's capabilities and forgets what it shows and what was sent to it, so

@@ -14,6 +14,8 @@ extern bool FlagReadOnly;          // attribute flags filled by GetFileFlags
 extern bool FlagHidden;
 extern bool FlagSystem;
 extern bool FlagArchive;
+// Gives the globals above their start values (InitGlobals calls it).
+void InitFileOpsGlobals();
 
 // Dialogs.
 bool IsPathChar(uint8_t c);  // the destination field's characters

@@ -1,3 +1,4 @@
+// The file operations' globals and their start values.
 #include "fileops/fileops.h"
 
 ShortString<255> DestPath;
@@ -6,3 +7,9 @@ bool FlagReadOnly;
 bool FlagHidden;
 bool FlagSystem;
 bool FlagArchive;
+
+void InitFileOpsGlobals() {
+    DestPath.Clear();
+    NoRoom = false;
+    FlagReadOnly = FlagHidden = FlagSystem = FlagArchive = false;
+}

@@ -77,6 +77,9 @@ extern ShortString<255> DriveDirs[26 + 1];  // directory last shown per drive ('
 extern ShortString<26> DriveLetters;        // drives ListDrives reported last
 extern ShortString<12> FileMask;            // filespec mask, "*.*" at start-up
 
+// Gives the globals above their start values (InitGlobals calls it).
+void InitPanelGlobals();
+
 // Reading and sorting.
 void ReadDirectory();
 void SortEntries(int32_t lo, int32_t hi);

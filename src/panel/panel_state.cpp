@@ -1,4 +1,4 @@
-// The panel's globals; InitGlobals (shell/globals.cpp) gives each its start value.
+// The panel's globals and their start values.
 #include "panel/panel.h"
 
 GrowingTable<DirEntry> EntryTable;
@@ -24,3 +24,30 @@ char CurrentDrive;
 ShortString<255> DriveDirs[26 + 1];
 ShortString<26> DriveLetters;
 ShortString<12> FileMask;
+
+void InitPanelGlobals() {
+    EntryTable.Clear();
+    for (auto& column : PageGrid)
+        for (PageEntry& e : column) e = PageEntry{};
+    TagMemory.Clear();
+    EntryCount = 0;
+    DirCount = 0;
+    TagCount = 0;
+    AllTagged = false;
+    ColumnX[1] = 4;
+    ColumnX[2] = 30;
+    ColumnX[3] = 56;
+    PanelTopRow = 6;
+    PanelLastRow = 20;
+    PageTop = 1;
+    RedrawFrames = true;
+    CursorIndex = 0;
+    BarX = 4;
+    BarY = 6;
+    HighlightText.Clear();
+    CurrentDir.Clear();
+    CurrentDrive = ' ';
+    for (auto& dir : DriveDirs) dir.Clear();
+    DriveLetters.Clear();
+    FileMask = "*.*";
+}

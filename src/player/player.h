@@ -16,6 +16,8 @@ extern int ConfigCount;                  // 0..9
 extern int CurrentConfig;                // the active configuration, 1..9
 extern ShortString<1> ConfigNumberText;  // CurrentConfig as a digit
 extern ShortString<255> ListPath;        // ExeDir + ListFileName
+// Gives the globals above their start values (InitGlobals calls it).
+void InitPlayerGlobals();
 
 // The list file's DOS name: '$', three 0xFF, "$$", two 0xFF, ".lst".
 extern const char ListFileName[13];

@@ -33,51 +33,6 @@ void RestoreWholeScreen() {
     RestoreRegion(1, 1, 80, 25, 0, DialogBuffer);
 }
 
-namespace {
-
-void InitPanelGlobals() {
-    EntryTable.Clear();
-    for (auto& column : PageGrid)
-        for (PageEntry& e : column) e = PageEntry{};
-    TagMemory.Clear();
-    EntryCount = 0;
-    DirCount = 0;
-    TagCount = 0;
-    AllTagged = false;
-    ColumnX[1] = 4;
-    ColumnX[2] = 30;
-    ColumnX[3] = 56;
-    PanelTopRow = 6;
-    PanelLastRow = 20;
-    PageTop = 1;
-    RedrawFrames = true;
-    CursorIndex = 0;
-    BarX = 4;
-    BarY = 6;
-    HighlightText.Clear();
-    CurrentDir.Clear();
-    CurrentDrive = ' ';
-    for (auto& dir : DriveDirs) dir.Clear();
-    DriveLetters.Clear();
-    FileMask = "*.*";
-}
-
-void InitPlayerGlobals() {
-    for (PlayerConfig& c : ConfigTable) c = PlayerConfig{};
-    ConfigCount = 0;
-    CurrentConfig = 1;
-    ConfigNumberText = "1";
-    ListPath.Clear();
-}
-
-void InitFileOpsGlobals() {
-    DestPath.Clear();
-    NoRoom = false;
-    FlagReadOnly = FlagHidden = FlagSystem = FlagArchive = false;
-}
-
-}  // namespace
-
 void InitGlobals() {
     QuitRequested = false;
     EmsAllowed = true;

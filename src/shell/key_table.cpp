@@ -10,6 +10,7 @@ namespace {
 using dos::Ordinary;
 using dos::Special;
 namespace scan = dos::scan;
+namespace key = dos::key;
 
 bool NoFileHighlighted() {
     return !HighlightedIsFile();
@@ -47,11 +48,11 @@ const KeyCommand KeyTable[] = {
     {Ordinary('M'), nullptr, MoveEntry},                  // move the highlighted file
     {Ordinary('C'), nullptr, CopyEntry},                  // copy the highlighted file
     {Ordinary('P'), HighlightedIsFile, PlayEntry},        // play the highlighted file
-    {Ordinary(0x10), FilesTagged, PlayTaggedInTurn},      // Ctrl-P: tagged, one run each
+    {key::CtrlP, FilesTagged, PlayTaggedInTurn},          // tagged, one run each
     {Ordinary('L'), nullptr, LogDrive},                   // log onto a new drive
     {Ordinary('F'), nullptr, ChangeMask},                 // change the filespec mask
     {Ordinary(' '), PanelHasEntries, ToggleTag},          // tag or untag, step on
-    {Ordinary(0x0D), NoFileHighlighted, EnterDirectory},  // Enter: enter the directory
+    {key::Enter, NoFileHighlighted, EnterDirectory},      // enter the directory
     {Special(scan::AltX), nullptr, RequestQuit},          // Alt-X: quit
     {Special(scan::F1), nullptr, ChooseConfigOfKey},      // F1..F9: choose configuration
     {Special(scan::F1 + 1), nullptr, ChooseConfigOfKey},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/console.h"
+#include "dos/keyboard.h"
 
 namespace {
 
@@ -28,6 +29,30 @@ TEST(HeadlessClock, FollowsTheBiosTickFromMidnight) {
         EXPECT_EQ(dos::ClockHundredths(), expected);
         dos::AdvanceTestClock(1);
     }
+}
+
+// The idle hook stands for a user who types while a notice waits: it runs only while no
+// scripted key is queued, and a key it pushes is there before the clock moves on.
+int IdleCalls = 0;
+void PushKeyWhenIdle() {
+    ++IdleCalls;
+    dos::PushKey(dos::key::Esc);
+}
+
+TEST(HeadlessClock, IdleHookRunsOnlyWithNoKeyQueued) {
+    dos::UseHeadlessPresenter();
+    dos::ClearKeys();
+    IdleCalls = 0;
+    dos::SetIdleHook(PushKeyWhenIdle);
+    dos::ClockIdle();
+    EXPECT_EQ(IdleCalls, 1);
+    EXPECT_TRUE(dos::KeyPressed());
+    dos::ClockIdle();  // the Esc is still queued
+    EXPECT_EQ(IdleCalls, 1);
+    EXPECT_EQ(dos::ClockHundredths(), 10);  // two ticks from midnight
+    dos::ClearKeys();
+    dos::ClockIdle();
+    EXPECT_EQ(IdleCalls, 1);  // ClearKeys removed it
 }
 
 }  // namespace

@@ -24,7 +24,6 @@ namespace {
 class FilesTest : public qtest::TempDrives {
   protected:
     void TearDown() override {
-        dos::faults::Reset();
         if (mounted_) umount2(Host("e").c_str(), MNT_DETACH);
         TempDrives::TearDown();
     }

@@ -86,13 +86,13 @@ const DecodeCase CompleteKeys[] = {
      Special(0x2E)},
     {"\x1bq", Special(0x10)},
     {"\x1bz", Special(0x2C)},
-    {"\r", Ordinary(13)},
+    {"\r", dos::key::Enter},
     {"\n", Ordinary(10)},  // Ctrl-J, not Enter
     {"\t", Ordinary(9)},
-    {"\x7f", Ordinary(8)},
-    {"\x08", Ordinary(8)},
+    {"\x7f", dos::key::Backspace},
+    {"\x08", dos::key::Backspace},
     {"\x03", Ordinary(3)},
-    {"\x10", Ordinary(16)},
+    {"\x10", dos::key::CtrlP},
     {"\x1a", Ordinary(26)},
     {"a", Ordinary('a')},
     {"~", Ordinary('~')},
@@ -102,10 +102,10 @@ const DecodeCase CompleteKeys[] = {
     // One key at a time: what follows stays for the next call.
     {"ab", Ordinary('a'), 1},
     {"\x1b[Ax", Special(0x48), 3},
-    {"\x1b\x1b", Ordinary(27), 1},
+    {"\x1b\x1b", dos::key::Esc, 1},
     {"\x1b"
      "1",
-     Ordinary(27), 1},
+     dos::key::Esc, 1},
 };
 
 TEST(DecodeKey, TerminalSequencesGivePcKeys) {
@@ -128,9 +128,9 @@ TEST(DecodeKey, PrefixesNeedMoreUntilTheWaitIsOver) {
         size_t Used;
     };
     const Case cases[] = {
-        {"\x1b", DecodeResult::Complete, Ordinary(27), 1},    // a lone Esc
+        {"\x1b", DecodeResult::Complete, dos::key::Esc, 1},   // a lone Esc
         {"\x1bO", DecodeResult::Complete, Special(0x18), 2},  // Alt-O
-        {"\x1b[", DecodeResult::Complete, Ordinary(27), 1},   // Esc, then '['
+        {"\x1b[", DecodeResult::Complete, dos::key::Esc, 1},  // Esc, then '['
         {"\x1b[1", DecodeResult::NotMine, {}, 3},
         {"\x1b[1;5", DecodeResult::NotMine, {}, 5},
         {"\x1b[[", DecodeResult::NotMine, {}, 3},
@@ -209,9 +209,9 @@ TEST(NextArrivedKey, ALoneEscWaitsFromItsArrivalExceptWhereOnlyEscCounts) {
          {},
          10},
         {"lone Esc, wait over", "\x1b", 100, 130, LoneEsc::Waits, DecodeResult::Complete,
-         Ordinary(27), 0},
+         dos::key::Esc, 0},
         {"lone Esc where only Esc counts", "\x1b", 100, 100, LoneEsc::IsEsc, DecodeResult::Complete,
-         Ordinary(27), 0},
+         dos::key::Esc, 0},
         {"Esc and a letter is Alt", "\x1bx", 100, 100, LoneEsc::IsEsc, DecodeResult::Complete,
          Special(0x2D), 0},
         {"a partial sequence still waits",
@@ -223,7 +223,7 @@ TEST(NextArrivedKey, ALoneEscWaitsFromItsArrivalExceptWhereOnlyEscCounts) {
          {},
          20},
         {"a partial sequence, wait over", "\x1b[", 100, 131, LoneEsc::IsEsc, DecodeResult::Complete,
-         Ordinary(27), 0},
+         dos::key::Esc, 0},
         {"a partial character waits as long",
          "\xc3",
          100,
@@ -262,7 +262,7 @@ TEST(ArrivedInput, AnEscIsSettledByTheTimeItArrivedNotByWhatCameLater) {
     EXPECT_FALSE(input.TakeKey(29, dos::LoneEsc::Waits, &key, &arrival));
     EXPECT_EQ(input.WaitMs(29), 1);
     ASSERT_TRUE(input.TakeKey(30, dos::LoneEsc::Waits, &key, &arrival));
-    EXPECT_EQ(key, Ordinary(27));
+    EXPECT_EQ(key, dos::key::Esc);
     ASSERT_TRUE(input.TakeKey(30, dos::LoneEsc::Waits, &key, &arrival));
     EXPECT_EQ(key, Ordinary('['));
     EXPECT_TRUE(input.Empty());
@@ -274,7 +274,7 @@ TEST(ArrivedInput, KeysThatCameTogetherAreTakenOneByOneWithTheirArrival) {
     Arrive(input, "\x1b[B\x1b[B\x1b[B\r", 5);  // a burst: Down Down Down Enter
     const uint64_t burst = input.Arrivals();
     Arrive(input, " ", 50);  // typed later
-    const KeyCode expected[] = {Special(0x50), Special(0x50), Special(0x50), Ordinary(13),
+    const KeyCode expected[] = {Special(0x50), Special(0x50), Special(0x50), dos::key::Enter,
                                 Ordinary(' ')};
     const uint64_t arrivals[] = {burst, burst, burst, burst, burst + 1};
     for (int i = 0; i < 5; ++i) {
@@ -324,7 +324,7 @@ class ScriptedKeys : public ::testing::Test {
 };
 
 TEST_F(ScriptedKeys, KeysComeInOrder) {
-    dos::PushKeys({Special(dos::scan::Down), Ordinary(13)});
+    dos::PushKeys({Special(dos::scan::Down), dos::key::Enter});
     dos::PushText("ab");
     EXPECT_EQ(dos::PendingKeys(), 4u);
     EXPECT_TRUE(dos::KeyPressed());

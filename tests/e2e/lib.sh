@@ -24,6 +24,7 @@ e2e_begin() {
 # directory.
 e2e_cleanup() {
     tmux -L "$socket" kill-server 2>/dev/null || true
+    [ -z "${mirror_pid:-}" ] || kill "$mirror_pid" 2>/dev/null || true
     chmod -R u+w "$work" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -116,32 +117,131 @@ expect_exit() {
     [ "$(cat "$work/exit")" = "EXIT=$1" ] || fail "exit status: $(cat "$work/exit")"
 }
 
-# expect_screen WHAT STEPS: polls until the terminal shows, cell for cell (glyph, foreground
-# and background), the screen that the drawing steps of screen_cells paint (the script must
-# name screen_cells in e2e_begin); on a timeout the differing rows are shown.
-# shows_screen STEPS [TRIES]: the same test without failing, polled TRIES times (1 if not
-# given).
-expects=0
-shows_screen() {
-    local expected status
-    expects=$((expects + 1))
-    expected="$work/expect.$expects"
-    printf '%s\n' "$1" >"$expected"
-    for _ in $(seq 1 "${2:-1}"); do
+# screen_matches MODE EXPECTED [TRIES]: polls (TRIES times, 1 if not given) until the terminal
+# shows, cell for cell (glyph, foreground and background), what screen_cells MODE reads from
+# the file EXPECTED: "video", the headless shell's video memory; "check", drawing steps (the
+# script must name screen_cells in e2e_begin). The differing rows go to $work/cells.
+screen_matches() {
+    local status
+    for _ in $(seq 1 "${3:-1}"); do
         tmux -L "$socket" capture-pane -p -e -N -t "$session" >"$work/capture"
         status=0
-        "$build/screen_cells" check "$expected" "$work/capture" >"$work/cells" || status=$?
+        "$build/screen_cells" "$1" "$2" "$work/capture" >"$work/cells" || status=$?
         [ "$status" -eq 0 ] && return 0
-        [ "$status" -eq 1 ] || fail "the expectation $expected cannot be drawn"
+        [ "$status" -eq 1 ] || fail "screen_cells cannot read $2"
         sleep 0.05
     done
     return 1
 }
-expect_screen() {
-    shows_screen "$2" 200 && return 0
-    echo "--- cells that differ from the expectation for $1 ($work/expect.$expects):"
+expect_match() {  # WHAT MODE EXPECTED
+    screen_matches "$2" "$3" 200 && return 0
+    echo "--- cells that differ from $3 for $1:"
     cat "$work/cells"
     fail "timed out waiting for $1"
+}
+# expect_screen WHAT STEPS: the terminal shows the screen that the drawing steps paint.
+# shows_screen STEPS [TRIES]: the same test without failing.
+expects=0
+shows_screen() {
+    expects=$((expects + 1))
+    printf '%s\n' "$1" >"$work/expect.$expects"
+    screen_matches check "$work/expect.$expects" "${2:-1}"
+}
+expect_screen() {
+    expects=$((expects + 1))
+    printf '%s\n' "$2" >"$work/expect.$expects"
+    expect_match "$1" check "$work/expect.$expects"
+}
+
+# ---- the headless shell that a key walk follows ----
+# The walk types each key into the shell in tmux and gives it to the same shell on the
+# headless console (screen_dump --follow, named in e2e_begin), which works on a copy of the
+# drives under $work/mirror; after each key the terminal must show the headless shell's
+# video memory. Changes the walk makes to the drives go to both (in_both_trees).
+
+# start_walk PROGRAM [NAME=VALUE...]: both shells started at PROGRAM on D:\ with these
+# variables (drives mapped below $work), up to the start-up screen.
+start_walk() {
+    local program=$1 v relative vars=()
+    shift
+    rm -rf "$work/mirror"
+    mkdir -p "$work/mirror"
+    for v in "$@"; do
+        if [[ $v == QUORVEL_DRIVE_*=$work/* ]]; then
+            relative=${v#*="$work"/}
+            mkdir -p "$(dirname "$work/mirror/$relative")"
+            cp -a "$work/$relative" "$work/mirror/$relative"
+            v="${v%%=*}=$work/mirror/$relative"
+        fi
+        vars+=("$v")
+    done
+    run_in_terminal "$@" "$program" 'D:\'
+    coproc MIRROR { env "${vars[@]}" "$build/screen_dump" --follow "$program" "$work/mirror.screen" 'D:\' \
+        2>"$work/mirror.err"; }
+    mirror_pid=$MIRROR_PID
+    mirror_ready
+    expect_video "the start-up screen"
+}
+mirror_ready() {
+    local line=""
+    read -r -t 10 line <&"${MIRROR[0]}" || true
+    [ "$line" = ready ] || fail "the headless shell asked for no key: $(cat "$work/mirror.err")"
+}
+# to_mirror key NAME | text STRING: a key or text for the headless shell, which then shows
+# its screen and waits for the next.
+to_mirror() {
+    printf '%s %s\n' "$1" "$2" >&"${MIRROR[1]}"
+    mirror_ready
+}
+expect_video() { expect_match "$1" video "$work/mirror.screen"; }
+# both KEY...: each key typed into both shells.
+both() {
+    local key
+    for key in "$@"; do
+        keys "$key"
+        to_mirror key "$key"
+    done
+}
+type_both() {
+    type_text "$1"
+    to_mirror text "$1"
+}
+# press KEY WHAT: the key into both shells, then the terminal shows the headless screen.
+press() {
+    both "$1"
+    expect_video "$2"
+}
+# unchanged KEY...: each key in turn is read by both shells and changes no cell (the script
+# must name tty_queue in e2e_begin).
+unchanged() {
+    local key
+    for key in "$@"; do
+        cp "$work/mirror.screen" "$work/mirror.before"
+        type_unseen "$key"
+        to_mirror key "$key"
+        cmp -s "$work/mirror.before" "$work/mirror.screen" || fail "$key changed the headless screen"
+        expect_video "nothing changed by $key"
+    done
+}
+# bar_on NAME: the panel's bar (white on cyan, over the tag mark and the name) is on the entry
+# NAME (an extended regular expression) and nowhere else.
+bar_on() {
+    local panel
+    panel=$(colours | sed -n '7,20p')
+    [ "$(grep -o $'\e\\[46m' <<<"$panel" | wc -l)" -eq 1 ] && grep -qE $'\e\\[46m'"[ ►]$1 " <<<"$panel"
+}
+# quit_walk: Alt-X into both shells; the headless one ends.
+quit_walk() {
+    keys M-x
+    printf 'key M-x\n' >&"${MIRROR[1]}"
+    wait "$mirror_pid" || fail "the headless shell ended with status $?: $(cat "$work/mirror.err")"
+    expect_exit 0
+}
+# in_both_trees COMMAND [ARG...]: the command run in $work and in $work/mirror, for paths
+# relative to them.
+in_both_trees() {
+    (cd "$work" && "$@")
+    (cd "$work/mirror" && "$@")
 }
 
 # The terminal's cursor is hidden.

@@ -5,13 +5,15 @@
 # gets exactly the files the keys name, the pause of Ctrl-P is drawn on a cleared screen,
 # Esc in it ends the ring, and after every run the screen is back as it was, all 2000
 # cells, with the cursor hidden; a configuration whose player is not there runs nothing and
-# leaves the screen as it was. Alt-X erases the list file.
+# leaves the screen as it was. Alt-X erases the list file. The screens are those of the same
+# shell on the headless console, which gets the keys that do not start a run (and the one
+# key that the shell carries out after a run); the pause is drawn here.
 # Usage: test_keys_play.sh BUILD_DIR
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-e2e_begin "$@" screen_cells quorvel-play quorvel-makemod tty_queue
-source "$(dirname "${BASH_SOURCE[0]}")/expect/keys.sh"
+e2e_begin "$@" screen_cells screen_dump quorvel-play quorvel-makemod tty_queue
+source "$(dirname "${BASH_SOURCE[0]}")/nine_players.sh"
 command -v xmp >/dev/null || { echo "SKIP: xmp is not installed (scripts/deps.sh installs it)"; exit 0; }
 
 fail_details() {
@@ -34,30 +36,30 @@ expect_run() {
 stop_ring() {
     for _ in 1 2 3 4 5; do
         keys Escape
-        shows_screen "$(main_screen)" 40 && return 0
+        screen_matches video "$work/mirror.screen" 40 && return 0
     done
     return 0  # the caller's expect_screen tells what is on the screen
 }
 
+# The pause between the runs of Ctrl-P: a cyan frame on rows 12 to 14 of a cleared screen,
+# its line of text inside.
+pause_layout() {
+    echo "clear"
+    echo "box 5 12 77 14 3 0"
+    echo "any 6 13 76 13"
+}
+
 copy_shell "$work/bin"
-keys_config
+nine_players_config
 mkdir -p "$work/d/SUB" "$work/e"
 for f in A B C; do "$build/quorvel-makemod" "$work/d/$f.MOD" 1; done
-size=$(stat -c %s "$work/d/A.MOD")
 
-start_shell QUORVEL_DRIVE_D="$work/d" QUORVEL_DRIVE_E="$work/e"
-entries_clear
-entry D SUB
-for f in A B C; do entry N "$f.MOD" "$size"; done
-panel_top
-PATH_LINE='D:\*.*'
-expect_screen "the start-up screen" "$(main_screen)"
+start_walk "$work/bin/quorvel" QUORVEL_DRIVE_D="$work/d" QUORVEL_DRIVE_E="$work/e"
 cursor_hidden || fail "the cursor shows on the main screen"
 
 # p on A.MOD: one run with its host path; the screen comes back as it was. Of two Down keys
 # typed during the run (once xmp is done) the shell throws the first away when the command
 # ends and carries out the second.
-CURSOR=2
 press Down "the bar on A.MOD"
 touch "$work/hold"
 keys p
@@ -67,30 +69,27 @@ keys Down
 rm "$work/hold"
 wait_for "the end of the run of p" ends_logged 1
 expect_run 1 "$work/d/A.MOD"
-CURSOR=3
-expect_screen "the screen after p, the bar one entry on" "$(main_screen)"
+to_mirror key Down
+expect_video "the screen after p, the bar one entry on"
+bar_on B.MOD || fail "the bar is not on B.MOD"
 cursor_hidden || fail "the cursor shows after the run"
 
 # Space tags A.MOD and C.MOD (the last entry: its mark inside the bar); P plays C.MOD.
-CURSOR=2
 press Up "the bar back on A.MOD"
-E_TAG[2]=1 CURSOR=3
 press Space "A.MOD tagged"
-CURSOR=4
 press Down "the bar on C.MOD"
-E_TAG[4]=1
 press Space "C.MOD tagged"
 keys P
 wait_for "the run of P" ends_logged 2
 expect_run 2 "$work/d/C.MOD"
-expect_screen "the screen after P" "$(main_screen)"
+expect_video "the screen after P"
 
 # Alt-P: one run with both tagged files, through the list file beside the executable (a
 # line per file, then an empty line).
 keys M-p
 wait_for "the run of Alt-P" ends_logged 3
 expect_run 3 "$work/d/A.MOD" "$work/d/C.MOD"
-expect_screen "the screen after Alt-P" "$(main_screen)"
+expect_video "the screen after Alt-P"
 list=$(find "$work/bin" -name '*.lst')
 [ "$(printf 'D:\\A.MOD\r\nD:\\C.MOD\r\n\r\n')" = "$(cat "$list")" ] ||
     fail "the list file holds: $(od -c "$list" | head -5)"
@@ -98,12 +97,12 @@ list=$(find "$work/bin" -name '*.lst')
 # Ctrl-P: the tagged files one run each, round and round, the pause between runs on a
 # cleared screen. Esc, sent in a pause once the ring has come round to A.MOD again, ends it.
 keys C-p
-expect_screen "the pause after the first run of Ctrl-P" "$(paint_pause)"
+expect_screen "the pause after the first run of Ctrl-P" "$(pause_layout)"
 cursor_hidden || fail "the cursor shows in the pause"
 wait_for "the ring's second round" ends_logged 6
-expect_screen "a pause of the second round" "$(paint_pause)"
+expect_screen "a pause of the second round" "$(pause_layout)"
 stop_ring
-expect_screen "the screen after Ctrl-P" "$(main_screen)"
+expect_video "the screen after Ctrl-P"
 cursor_hidden || fail "the cursor shows after Ctrl-P"
 ring=$(($(log_count RUN) - 3))
 for ((i = 0; i < ring; i++)); do
@@ -116,18 +115,15 @@ runs=$(log_count RUN)
 
 # Configuration 2 names a player that is not there: P ends at once with the screen as it
 # was, and Ctrl-P goes round its pauses until Esc.
-CONFIG=2
 press F2 "configuration 2"
 unchanged P
 keys C-p
-expect_screen "a pause of Ctrl-P with no player" "$(paint_pause)"
+expect_screen "a pause of Ctrl-P with no player" "$(pause_layout)"
 stop_ring
-expect_screen "the screen after Ctrl-P with no player" "$(main_screen)"
-CONFIG=1
+expect_video "the screen after Ctrl-P with no player"
 press F1 "configuration 1 again"
 
-keys M-x
-expect_exit 0
+quit_walk
 [ "$(log_count RUN)" -eq "$runs" ] || fail "a run started after Esc"
 [ -z "$(find "$work/bin" -name '*.lst')" ] || fail "the list file is still there after the exit"
 echo "PASS: P, Alt-P and Ctrl-P ($ring ring runs) with xmp, the screen back cell for cell"

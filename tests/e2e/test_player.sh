@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # End to end: the built shell in tmux hands files to a real player through quorvel-play.
-# P, Alt-P and Ctrl-P each run a logging wrapper that calls the player (xmp with its null
-# output on generated modules, or sox's statistics on generated WAV files); the test checks
-# that the player loaded exactly the files the shell named, that the screen comes back after
-# every run, that Esc in a pause ends Ctrl-P, that a player that fails or is not there leaves
-# its message on the screen until a key, and that Alt-X ends the shell with exit code 0.
+# Alt-P runs a logging wrapper that calls the player (xmp with its null output on generated
+# modules, or sox's statistics on generated WAV files) on every file, one of them with a host
+# name that is no DOS name; the test checks that the player loaded exactly the host files,
+# that the screen comes back after the run, that a player that fails or is not there leaves
+# its message on the screen until a key, and that Alt-X ends the shell with exit code 0 and
+# removes the list file and its host list. P and Ctrl-P with xmp: test_keys_play.sh.
 # Usage: test_player.sh BUILD_DIR
 set -euo pipefail
 
@@ -82,12 +83,6 @@ expect_run() {
 ends_logged() { [ "$(log_count END)" -ge "$1" ]; }
 frame=$(colours)
 
-# P on the highlighted first file.
-keys p
-wait_for "the run of P" ends_logged 1
-expect_run 1 "$file_a"
-wait_for "the screen after P" colours_are "$frame"
-
 # Alt-T tags every file (a mark before each name); Alt-P plays them in one run through the
 # list file beside the executable.
 list_files() { find "$work/bin" -name '*.lst' | wc -l; }
@@ -96,27 +91,14 @@ keys M-t
 wait_for "the tag marks" tag_marks 3
 frame=$(colours)
 keys M-p
-wait_for "the run of Alt-P" ends_logged 2
-expect_run 2 "$file_a" "$file_b" "$file_c"
+wait_for "the run of Alt-P" ends_logged 1
+expect_run 1 "$file_a" "$file_b" "$file_c"
 wait_for "the screen after Alt-P" colours_are "$frame"
 [ "$(list_files)" -eq 1 ] || fail "no list file beside the executable after Alt-P"
 [ "$(host_lists)" -eq 1 ] || fail "no host list beside the list file after Alt-P"
 
-# Ctrl-P plays them one run each, round and round: Esc, sent once the ring has come back
-# to the first file, is read in a pause (the player leaves keys alone) and ends it.
-keys C-p
-wait_for "the first run of Ctrl-P" ends_logged 3
-wait_for "the pause" screen_has "Pausing momentarily...  If you wish to stop playing files, hit ESC now."
-wait_for "the ring's second round" ends_logged 6
-keys Escape
-wait_for "the screen after Ctrl-P" colours_are "$frame"
-ring_runs=$(($(log_count RUN) - 2))
-ring_files=("$file_a" "$file_b" "$file_c")
-for ((i = 0; i < ring_runs; i++)); do expect_run $((i + 3)) "${ring_files[i % 3]}"; done
-
 loaded=$(grep -c "$loaded_marker" "$work/player-output" || true)
-[ "$loaded" -eq $((1 + 3 + ring_runs)) ] || fail "the player loaded $loaded files"
-# The ring stopped: no run starts after the screen came back.
+[ "$loaded" -eq 3 ] || fail "the player loaded $loaded files"
 runs_before=$(log_count RUN)
 
 # A player that fails leaves its last lines on the screen with one line of quorvel-play's,
@@ -135,7 +117,7 @@ for i in 0 1; do
 done
 keys M-x
 expect_exit 0
-[ "$(log_count RUN)" -eq "$runs_before" ] || fail "a run started after Esc"
+[ "$(log_count RUN)" -eq "$runs_before" ] || fail "a failed configuration ran the player"
 [ "$(list_files)" -eq 0 ] || fail "the list file is still there after the exit"
 [ "$(host_lists)" -eq 0 ] || fail "the host list is still there after the exit"
-echo "PASS: P, Alt-P and Ctrl-P handed $player exactly the shell's files ($ring_runs ring runs)"
+echo "PASS: Alt-P handed $player exactly the shell's files; failed runs held on the screen"

@@ -13,9 +13,8 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-e2e_begin "$@"
-command -v perl >/dev/null || { echo "SKIP: perl is not installed"; exit 0; }
-checks="$(dirname "${BASH_SOURCE[0]}")/terminal_checks.pl"
+e2e_begin "$@" screen_cells
+cells="$build/screen_cells"
 
 copy_shell "$work/bin"
 printf '/bin/true --quiet\r\n' >"$work/bin/QUORVEL.CFG"
@@ -58,7 +57,7 @@ screen_is_clean() {
 capture_to() { tmux -L "$socket" capture-pane -p -e -N -t "$session" >"$1"; }
 same_as() {  # KIND REF: the screen shows what REF shows, as a terminal of KIND can
     capture_to "$work/now"
-    perl "$checks" same "$1" "$2" "$work/now" >"$work/why" || return 1
+    "$cells" same "$1" "$2" "$work/now" >"$work/why" || return 1
 }
 colours_now_are() { [ "$(colours)" = "$1" ]; }
 # Presses a key and waits for its effect, as the shell drops a key typed while it works.
@@ -107,8 +106,8 @@ check_reference() {
     row_is 1 "╔══════════════════════════╦═══════════════════════╦═══════════════════════════╗" ||
         fail "row 1 is not the top frame"
     while read -r x y pen what; do
-        [ "$(perl "$checks" pen "$work/ref.main" "$x" "$y")" = "$pen/0/0" ] ||
-            fail "$what: pen $(perl "$checks" pen "$work/ref.main" "$x" "$y") at ($x, $y)"
+        [ "$("$cells" pen "$work/ref.main" "$x" "$y")" = "$pen/0/0" ] ||
+            fail "$what: pen $("$cells" pen "$work/ref.main" "$x" "$y") at ($x, $y)"
     done <<<"$pinned_pens"
 }
 
@@ -164,12 +163,11 @@ run_terminal() {  # TERM LOCALE
     wait_for "the line after" screen_has "after-the-shell"
     only_marker_lines || fail "the shell's screen stayed on the terminal"
     wait_for "the end of the recording" grep -q after-the-shell "$wire"
-    perl -0777 -pe 's/\Abefore-the-shell\r\n//; s/after-the-shell\r\n\z//' "$wire" >"$work/wire"
     [ -n "${capabilities_of[$term]:-}" ] || {
         capabilities_of[$term]="$work/caps.$term"
         expand_capabilities "$term" >"${capabilities_of[$term]}"
     }
-    perl "$checks" wire "$kind" "${capabilities_of[$term]}" "$work/wire" >"$work/why" ||
+    "$cells" wire "$kind" "${capabilities_of[$term]}" "$wire" >"$work/why" ||
         fail "what the program sent: $(cat "$work/why")"
 }
 

@@ -26,7 +26,6 @@ using dos::faults::Call;
 class Durability : public qtest::ShellTest {
   protected:
     void TearDown() override {
-        dos::faults::Reset();
         if (mounted_) umount2(Host("d/OUT").c_str(), MNT_DETACH);
         qtest::ShellTest::TearDown();
     }

@@ -247,11 +247,6 @@ Totals deaths{"death sweep", 0, 0, 0, 0, -1};  // no notice is told after a deat
 
 class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface<Scenario> {
   protected:
-    void TearDown() override {
-        dos::faults::Reset();
-        qtest::ShellTest::TearDown();
-    }
-
     // Every host file below the drives, but the program's own directory.
     Disk ReadDisk() const {
         Disk disk;

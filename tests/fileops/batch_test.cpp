@@ -30,8 +30,8 @@ using qtest::RowSpan;
 using qtest::TopLeft;
 using qtest::Trimmed;
 
-constexpr KeyCode Enter = Ordinary(13);
-constexpr KeyCode Esc = Ordinary(27);
+constexpr KeyCode Enter = dos::key::Enter;
+constexpr KeyCode Esc = dos::key::Esc;
 constexpr KeyCode Down = Special(dos::scan::Down);
 constexpr KeyCode AltC = Special(dos::scan::AltC);
 constexpr KeyCode AltM = Special(dos::scan::AltM);
@@ -40,11 +40,6 @@ constexpr KeyCode AltT = Special(dos::scan::AltT);
 
 class BatchTest : public qtest::ShellTest {
   protected:
-    void TearDown() override {
-        dos::faults::Reset();
-        qtest::ShellTest::TearDown();
-    }
-
     // C:\MUSIC\ holds a subdirectory and the files given; the panel opens on it with every
     // file tagged (Alt-T).
     void StartTagged(std::initializer_list<qtest::TreeItem> files) {

@@ -15,11 +15,6 @@ namespace {
 
 class CopyTest : public SingleEntryTest {
   protected:
-    void TearDown() override {
-        dos::faults::Reset();
-        SingleEntryTest::TearDown();
-    }
-
     // D:\ holds SONG.MOD (100 bytes), BIG.MOD (5000 bytes, more than E: has free) and the
     // subdirectory SUB; C:\MUSIC\ and E:\ are destinations.
     void StartWithSongs() {

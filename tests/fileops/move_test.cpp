@@ -13,13 +13,7 @@
 namespace qtest {
 namespace {
 
-class MoveTest : public SingleEntryTest {
-  protected:
-    void TearDown() override {
-        dos::faults::Reset();
-        SingleEntryTest::TearDown();
-    }
-};
+class MoveTest : public SingleEntryTest {};
 
 TEST_F(MoveTest, ReadOnlyHiddenFileKeepsBothFlagsOnAnotherDrive) {
     MakeTree({{"d/.secret", 40, ReadOnly}, {"d/A.MOD", 5}, {"c/OUT/"}});

@@ -39,10 +39,6 @@ const Command Commands[] = {
 
 class RemovedTags : public qtest::ShellTest {
   protected:
-    void TearDown() override {
-        dos::faults::Reset();
-        qtest::ShellTest::TearDown();
-    }
     // The command on the highlighted or the tagged files, answered yes, moving to D:\OUT.
     void Run(const Command& c) {
         dos::PushKey(c.Key);

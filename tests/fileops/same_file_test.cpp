@@ -115,7 +115,6 @@ class SameFileTest : public SingleEntryTest, public ::testing::WithParamInterfac
   protected:
     void TearDown() override {
         Unmount();
-        dos::faults::Reset();
         unsetenv("QUORVEL_DRIVE_F");
         SingleEntryTest::TearDown();
     }

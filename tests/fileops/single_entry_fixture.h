@@ -15,9 +15,9 @@
 
 namespace qtest {
 
-constexpr dos::KeyCode EnterKey = dos::Ordinary(13);
-constexpr dos::KeyCode EscKey = dos::Ordinary(27);
-constexpr dos::KeyCode BackspaceKey = dos::Ordinary(8);
+constexpr dos::KeyCode EnterKey = dos::key::Enter;
+constexpr dos::KeyCode EscKey = dos::key::Esc;
+constexpr dos::KeyCode BackspaceKey = dos::key::Backspace;
 constexpr dos::KeyCode F1Key = dos::Special(dos::scan::F1);
 constexpr dos::KeyCode DownKey = dos::Special(dos::scan::Down);
 // A special key no dialog and no command takes.

@@ -28,9 +28,9 @@ inline constexpr KeyCode PgUp = Special(dos::scan::PgUp);
 inline constexpr KeyCode PgDn = Special(dos::scan::PgDn);
 inline constexpr KeyCode AltT = Special(dos::scan::AltT);
 inline constexpr KeyCode Space = Ordinary(' ');
-inline constexpr KeyCode Enter = Ordinary(13);
-inline constexpr KeyCode Esc = Ordinary(27);
-inline constexpr KeyCode Backspace = Ordinary(8);
+inline constexpr KeyCode Enter = dos::key::Enter;
+inline constexpr KeyCode Esc = dos::key::Esc;
+inline constexpr KeyCode Backspace = dos::key::Backspace;
 
 using qtest::BarColumnNow;
 using qtest::BarRowNow;

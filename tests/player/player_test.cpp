@@ -25,12 +25,12 @@ using dos::Special;
 using PlayerRun = std::vector<std::string>;
 
 const dos::KeyCode KeyP = Ordinary('p');
-const dos::KeyCode CtrlP = Ordinary(16);
+const dos::KeyCode CtrlP = dos::key::CtrlP;
 const dos::KeyCode AltP = Special(dos::scan::AltP);
 const dos::KeyCode AltT = Special(dos::scan::AltT);
 const dos::KeyCode Down = Special(dos::scan::Down);
 const dos::KeyCode Space = Ordinary(' ');
-const dos::KeyCode Esc = Ordinary(27);
+const dos::KeyCode Esc = dos::key::Esc;
 const dos::KeyCode End = Special(dos::scan::End);
 const dos::KeyCode AltD = Special(dos::scan::AltD);
 
@@ -285,6 +285,21 @@ TEST_F(PlayerTest, AltPDoesNotHandOverAListPathCutAt126Characters) {
     EXPECT_NE(LastKeyNoticeRow.find("Path too long."), std::string::npos);
     EXPECT_TRUE(qtest::SameScreen(qtest::Snapshot(), before));
     EXPECT_TRUE(Runs().empty());
+}
+
+// Row 13 as it stood when the last key was read: in a pause of Ctrl-P, its line.
+std::string LastKeyPauseRow;
+void KeepLastKeyPauseRow() {
+    LastKeyPauseRow = qtest::Row(13);
+}
+
+TEST_F(PlayerTest, ThePauseBetweenRunsSaysThatEscStops) {
+    StartInMusic({"A.MOD", "B.MOD"});
+    Press({AltT});
+    dos::SetScriptedKeyHook(KeepLastKeyPauseRow);
+    PlayInTurn(1);
+    EXPECT_EQ(LastKeyPauseRow.substr(5, 71),
+              "Pausing momentarily...  If you wish to stop playing files, hit ESC now.");
 }
 
 TEST_F(PlayerTest, EveryPlayCommandPutsTheScreenBack) {

@@ -28,14 +28,10 @@ class KeyTableTest : public qtest::ShellTest {
 };
 
 TEST_F(KeyTableTest, HelpOpensWithEitherCaseAndAnyKeyClosesItWithoutActing) {
-    const dos::KeyCode closers[] = {Ordinary(27),
-                                    Ordinary(13),
-                                    Ordinary('d'),
-                                    Ordinary('D'),
-                                    Ordinary(' '),
-                                    Special(dos::scan::F1 + 1),
-                                    Special(0x50),
-                                    Special(dos::scan::AltX),
+    const dos::KeyCode closers[] = {dos::key::Esc,           dos::key::Enter,
+                                    Ordinary('d'),           Ordinary('D'),
+                                    Ordinary(' '),           Special(dos::scan::F1 + 1),
+                                    Special(0x50),           Special(dos::scan::AltX),
                                     Special(dos::scan::AltT)};
     for (char opener : {'h', 'H'}) {
         for (dos::KeyCode closer : closers) {
@@ -111,7 +107,7 @@ TEST_F(KeyTableTest, HelpOpensOnAnEmptyPanelToo) {
     ASSERT_TRUE(Start({"E:\\"}));
     ASSERT_EQ(EntryCount, 0);
     auto before = qtest::Snapshot();
-    Press({Ordinary('H'), Ordinary(27)});
+    Press({Ordinary('H'), dos::key::Esc});
     EXPECT_TRUE(qtest::SameScreen(before, qtest::Snapshot()));
 }
 
@@ -131,9 +127,9 @@ TEST_F(KeyTableTest, LettersWorkInEitherCaseAndConditionsHold) {
     EXPECT_EQ(TagCount, 0);
     Press({Ordinary(' ')});  // A.MOD tagged
     EXPECT_EQ(TagCount, 1);
-    Press({Ordinary(13)});  // Enter on a file: nothing
+    Press({dos::key::Enter});  // Enter on a file: nothing
     EXPECT_EQ(CurrentDir, "D:\\");
-    Press({Special(dos::scan::Home), Ordinary(13)});
+    Press({Special(dos::scan::Home), dos::key::Enter});
     EXPECT_EQ(CurrentDir, "D:\\ALPHA\\");
 }
 
@@ -172,7 +168,7 @@ TEST_F(KeyTableTest, MainLoopKeepsKeysTypedBeforeACommandAndDropsOneTypedDuringI
     // is dropped, the second moves the bar and Alt-X ends the loop.
     QuitRequested = false;
     Press({Special(dos::scan::Home)});
-    dos::PushKeys({Ordinary('H'), Ordinary(27)});
+    dos::PushKeys({Ordinary('H'), dos::key::Esc});
     dos::SetScriptedKeyHook(TypeDuringHelp);
     MainLoop();
     EXPECT_TRUE(QuitRequested);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "dos/drives.h"
+#include "dos/faults.h"
 #include "shell/globals.h"
 #include "shell/shell.h"
 
@@ -48,6 +49,7 @@ void TempDrives::SetUp() {
     setenv("QUORVEL_FREE_E", std::to_string(smallDriveBytes_).c_str(), 1);
     dos::UseHeadlessPresenter();
     dos::ClearKeys();
+    dos::faults::Reset();
     Remap();
 }
 
@@ -56,10 +58,12 @@ void TempDrives::TearDown() {
     // Read-only files and directories must be made writable before they can go.
     for (auto it = fs::recursive_directory_iterator(root_, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        if (!it->is_symlink())
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
     fs::remove_all(root_, ec);
     for (const char* v : DriveVariables) unsetenv(v);
+    dos::faults::Reset();
 }
 
 std::string TempDrives::Host(std::string_view relative) const {
@@ -113,7 +117,9 @@ void TempDrives::WriteHostFile(std::string_view relative, std::string_view conte
     std::ofstream(path, std::ios::binary) << content;
 }
 
-void TempDrives::Remap(const char* argv0) { dos::InitDrives(argv0 ? argv0 : "quorvel"); }
+void TempDrives::Remap(const char* argv0) {
+    dos::InitDrives(argv0 ? argv0 : "quorvel");
+}
 
 void ShellTest::SetUp() {
     TempDrives::SetUp();
@@ -129,7 +135,9 @@ void ShellTest::TearDown() {
     TempDrives::TearDown();
 }
 
-void ShellTest::WriteConfig(std::string_view text) { WriteHostFile("c/QUORVEL/QUORVEL.CFG", text); }
+void ShellTest::WriteConfig(std::string_view text) {
+    WriteHostFile("c/QUORVEL/QUORVEL.CFG", text);
+}
 
 bool ShellTest::Start(std::initializer_list<const char*> args, std::string_view hostCwd) {
     std::string cwd = Host(hostCwd);

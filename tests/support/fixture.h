@@ -1,7 +1,8 @@
 // Test fixtures shared by every test executable.
 //
 // TempDrives: a temporary tree mapped as drives C: (tmp/c), D: (tmp/d) and a small capped
-// drive E: (tmp/e, QUORVEL_FREE_E), with the headless presenter and an empty key queue.
+// drive E: (tmp/e, QUORVEL_FREE_E), with the headless presenter, an empty key queue and no
+// fault armed (before and after each test).
 // ShellTest adds a fake program file C:\QUORVEL\QUORVEL with a QUORVEL.CFG beside it and
 // runs the shell's start-up on the headless console, so a case is a few lines: build a tree,
 // start, press keys, read the video memory.
@@ -35,7 +36,7 @@ struct TreeItem {
 };
 
 class TempDrives : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -55,7 +56,7 @@ protected:
 };
 
 class ShellTest : public TempDrives {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
