@@ -413,14 +413,24 @@ void CheckTransfer(const std::vector<std::string>& sources, bool moving,
     std::vector<std::string> moved;
     for (const std::string& t : targets) {
         // The host name kept exactly, else one in another letter case (of a case triplet, the
-        // copy takes its own name, never a twin's).
-        auto source = std::find_if(sources.begin(), sources.end(), [&](const std::string& s) {
-            return qfuzz::NameOf(s) == qfuzz::NameOf(t);
-        });
-        if (source == sources.end())
-            source = std::find_if(sources.begin(), sources.end(), [&](const std::string& s) {
-                return SameName(qfuzz::NameOf(s), qfuzz::NameOf(t));
-            });
+        // copy takes its own name, never a twin's). A target of another case that the copy
+        // replaced keeps its own name (SONG.MOD over song.mod), and the sources may hold a
+        // file of that very name that was not copied: of the names that fit, the source is
+        // one whose content the target now has, when there is one.
+        auto fits = [&](const std::string& s, bool exact) {
+            return exact ? qfuzz::NameOf(s) == qfuzz::NameOf(t)
+                         : SameName(qfuzz::NameOf(s), qfuzz::NameOf(t));
+        };
+        auto source = sources.end();
+        for (bool sameContent : {true, false})
+            for (bool exact : {true, false})
+                if (source == sources.end())
+                    source =
+                        std::find_if(sources.begin(), sources.end(), [&](const std::string& s) {
+                            return fits(s, exact) &&
+                                   (!sameContent || (after.count(t) && Turn.Disk.at(s).Content ==
+                                                                           after.at(t).Content));
+                        });
         qfuzz::Check(source != sources.end(), "a copy or move writes only its files' names",
                      context);
         qfuzz::Check(qfuzz::DirectoryOf(t) == qfuzz::DirectoryOf(targets.front()) &&
@@ -466,8 +476,9 @@ qfuzz::DiskChanges WithoutLinksToRemoved(qfuzz::DiskChanges changes,
     std::erase_if(changes.Changed, [&](const std::string& path) {
         auto entry = after.find(path);
         return entry != after.end() && entry->second.Kind == 'l' &&
-               std::any_of(changes.Removed.begin(), changes.Removed.end(),
-                           [&](const std::string& r) { return entry->second.Link == qfuzz::Host(r); });
+               std::any_of(
+                   changes.Removed.begin(), changes.Removed.end(),
+                   [&](const std::string& r) { return entry->second.Link == qfuzz::Host(r); });
     });
     return changes;
 }

@@ -206,6 +206,7 @@ std::string PrivateName(const std::string& dir) {
     }
     std::string name(PrivateNamePrefix);
     for (uint8_t r : random) name += Letters[r % (sizeof Letters - 1)];
+    NoteOwnPrivateName(name);
     return JoinHost(dir, name);
 }
 
@@ -398,6 +399,7 @@ int CreateNamedTemporary(const std::string& dir, std::string* temporary) {
     *temporary = JoinHost(dir, std::string(PrivateNamePrefix) + "XXXXXX");
     int fd = HostCreateTemporary(temporary->data());
     if (fd >= 0) {
+        NoteOwnPrivateName(HostBaseOf(*temporary));
         HoldPending(*temporary);
     } else {
         temporary->clear();

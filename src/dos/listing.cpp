@@ -73,11 +73,24 @@ std::vector<ListingUpdate*>& PendingUpdates() {
     return pending;
 }
 
+// The names the file services gave files of their own lately: fresh random names that no
+// read lists while they stand, whose comings and goings are no change of a listing.
+std::vector<std::string>& OwnPrivateNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+constexpr size_t OwnPrivateNamesKept = 16;
+
+bool IsOwnPrivateName(std::string_view name) {
+    const auto& own = OwnPrivateNames();
+    return std::find(own.begin(), own.end(), name) != own.end();
+}
+
 // A report of a watch: a change of a name goes to the update that holds the read, if one
 // does (it may be the update's own), else it is another program's change and the read is
-// stale. The file services' own temporaries are never listed, and are no change.
+// stale. A name of the file services' own is no change.
 void NoteReport(int watch, WatchedChange what, std::string_view name, bool added) {
-    if (what == WatchedChange::Name && name.starts_with(PrivateNamePrefix)) return;
+    if (what == WatchedChange::Name && IsOwnPrivateName(name)) return;
     for (DirListing* listing : WatchedListings()) {
         if (what != WatchedChange::Lost && listing->Watch != watch) continue;
         ListingUpdate* holder = nullptr;
@@ -564,6 +577,12 @@ void ListingUpdate::Removed(std::string_view hostName) {
     listing.Entries.Erase(static_cast<size_t>(i));
     listing.Index.Rebuild(listing.Entries.Data(), listing.Count());
     Restamp(&listing);
+}
+
+void NoteOwnPrivateName(std::string_view hostName) {
+    auto& own = OwnPrivateNames();
+    if (own.size() == OwnPrivateNamesKept) own.erase(own.begin());
+    own.emplace_back(hostName);
 }
 
 void ForgetListings() {

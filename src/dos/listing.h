@@ -71,8 +71,11 @@ struct DirListing {
 };
 
 // The names the file services give the files they hold while they work (a copy before it
-// is complete, a moved file's source set aside for its last check).
+// is complete, a moved file's source set aside for its last check) begin so; each is told
+// to NoteOwnPrivateName before it is used, so that its coming and going is not taken for
+// another program's change of the directory. Another program's file of such a name is.
 constexpr std::string_view PrivateNamePrefix = ".quorvel-copy-";
+void NoteOwnPrivateName(std::string_view hostName);
 
 // The host path of a name in a host directory (which is "/" or has no trailing '/').
 std::string JoinHost(const std::string& dir, std::string_view name);
