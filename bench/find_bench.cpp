@@ -16,7 +16,7 @@
 
 #include "dos/drives.h"
 #include "dos/find.h"
-#include "dos/listing.h"
+#include "dos/internal/listing.h"
 
 namespace {
 

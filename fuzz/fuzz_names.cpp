@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "dos/find.h"
-#include "dos/names.h"
+#include "dos/internal/names.h"
 #include "dos/paths.h"
 #include "support.h"
 

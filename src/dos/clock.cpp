@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "dos/backend.h"
+#include "dos/internal/backend.h"
 
 namespace dos {
 

@@ -5,7 +5,7 @@
 // nothing, for tests. Selecting a presenter selects its backend, keys and clock with it.
 #include <string>
 
-#include "dos/backend.h"
+#include "dos/internal/backend.h"
 #include "dos/host_text.h"
 
 namespace dos {

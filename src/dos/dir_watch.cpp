@@ -1,5 +1,5 @@
 // Directory watches through inotify: one descriptor for the program, read without waiting.
-#include "dos/dir_watch.h"
+#include "dos/internal/dir_watch.h"
 
 #include <sys/inotify.h>
 #include <sys/vfs.h>

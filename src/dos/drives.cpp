@@ -15,8 +15,8 @@
 #include <cstdlib>
 
 #include "dos/host_text.h"
-#include "dos/listing.h"
-#include "dos/names.h"
+#include "dos/internal/listing.h"
+#include "dos/internal/names.h"
 #include "dos/paths.h"
 
 namespace dos {

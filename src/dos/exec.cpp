@@ -27,9 +27,9 @@
 #include "dos/console.h"
 #include "dos/drives.h"
 #include "dos/hostlist.h"
-#include "dos/names.h"
+#include "dos/internal/names.h"
 #include "dos/paths.h"
-#include "dos/terminal.h"
+#include "dos/internal/terminal.h"
 
 extern char** environ;
 

@@ -34,10 +34,10 @@
 #include "dos/console.h"
 #include "dos/faults.h"
 #include "dos/find.h"
-#include "dos/listing.h"
-#include "dos/names.h"
+#include "dos/internal/listing.h"
+#include "dos/internal/names.h"
 #include "dos/paths.h"
-#include "dos/pending.h"
+#include "dos/internal/pending.h"
 
 namespace dos {
 

@@ -12,7 +12,7 @@
 
 #include <dirent.h>
 
-#include "dos/listing.h"
+#include "dos/internal/listing.h"
 #include "dos/paths.h"
 
 namespace dos {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <deque>
 
-#include "dos/backend.h"
+#include "dos/internal/backend.h"
 #include "dos/clock.h"
 
 namespace dos {

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos/names.h"
+#include "dos/internal/names.h"
 #include "dos/paths.h"
 
 namespace dos {

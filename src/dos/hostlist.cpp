@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "dos/listing.h"
+#include "dos/internal/listing.h"
 #include "dos/paths.h"
 
 namespace dos {

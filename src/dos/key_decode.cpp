@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "dos/keyboard.h"
-#include "dos/names.h"
+#include "dos/internal/names.h"
 #include "dos/paths.h"
 
 namespace dos {

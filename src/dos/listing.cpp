@@ -18,7 +18,7 @@
 // is always of the tick of the change; it serves until the clock moves on, so a run of
 // changes within one tick costs no read, and another program's change in that tick shows at
 // the first use after it.
-#include "dos/listing.h"
+#include "dos/internal/listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,7 +30,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dos/dir_watch.h"
+#include "dos/internal/dir_watch.h"
 #include "dos/find.h"
 
 namespace dos {

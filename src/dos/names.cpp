@@ -4,7 +4,7 @@
 // BASE~N.EXT the way a VFAT volume shows long names to DOS: dots at the start, blanks and all
 // dots but the last dropped, characters DOS forbids replaced by '_', the base cut to 6
 // characters (fewer once N has more digits) and the extension to 3.
-#include "dos/names.h"
+#include "dos/internal/names.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Giving a directory's host names their DOS names: the names of an earlier read are kept,
 // then the new names get their plain names where free, then aliases. The passes read the
 // entries in host byte order, so the result never depends on the order the host lists them.
-#include "dos/naming.h"
+#include "dos/internal/naming.h"
 
 #include <cstring>
 #include <memory>

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "dos/drives.h"
-#include "dos/listing.h"
-#include "dos/names.h"
+#include "dos/internal/listing.h"
+#include "dos/internal/names.h"
 
 namespace dos {
 

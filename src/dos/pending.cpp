@@ -1,6 +1,6 @@
 // The entry a file service has in hand, kept where a signal handler can reach it without
 // allocating: fixed buffers, and a flag set only once they are complete.
-#include "dos/pending.h"
+#include "dos/internal/pending.h"
 
 #include <fcntl.h>
 #include <signal.h>

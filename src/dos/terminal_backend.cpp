@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "dos/backend.h"
+#include "dos/internal/backend.h"
 
 namespace dos {
 

@@ -10,8 +10,8 @@
 
 #include <cerrno>
 
-#include "dos/terminal.h"
-#include "dos/terminal_session.h"
+#include "dos/internal/terminal.h"
+#include "dos/internal/terminal_session.h"
 
 namespace dos::terminal {
 

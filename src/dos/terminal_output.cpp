@@ -6,7 +6,7 @@
 // stand-ins. The escape sequences come from terminfo. A terminal without colours shows the
 // attributes as a monochrome PC screen does: a bright foreground bold, a coloured background
 // in reverse video, so the bar stays visible.
-#include "dos/terminal_output.h"
+#include "dos/internal/terminal_output.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -20,8 +20,8 @@
 #include <list>
 
 #include "dos/cp437.h"
-#include "dos/names.h"
-#include "dos/terminal_session.h"
+#include "dos/internal/names.h"
+#include "dos/internal/terminal_session.h"
 
 // terminfo's header defines a macro for every capability name; it comes last so that none
 // of them can change the code above.

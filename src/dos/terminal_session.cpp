@@ -4,7 +4,7 @@
 // child run, at exit, on a stop from job control (taken again when continued) and on a
 // signal that ends the program. What the signal handlers send is prepared beforehand, as a
 // handler may not format.
-#include "dos/terminal_session.h"
+#include "dos/internal/terminal_session.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,8 +19,8 @@
 #include <cstring>
 #include <string>
 
-#include "dos/pending.h"
-#include "dos/terminal_output.h"
+#include "dos/internal/pending.h"
+#include "dos/internal/terminal_output.h"
 
 // terminfo's header defines a macro for every capability name; it comes last so that none
 // of them can change the code above.

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/cp437.h"
-#include "dos/terminal.h"
+#include "dos/internal/terminal.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 
 #include "dos/faults.h"
 #include "dos/find.h"
-#include "dos/listing.h"
+#include "dos/internal/listing.h"
 #include "dos/paths.h"
-#include "dos/pending.h"
+#include "dos/internal/pending.h"
 #include "support/fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The runtime's cached directory reads after its own changes: a copy, move, rename, erase or
 // new text file is taken into the read in place, and what a search then shows is what a
 // fresh read of the directory shows, aliases included.
-#include "dos/listing.h"
+#include "dos/internal/listing.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

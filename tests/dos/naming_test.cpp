@@ -1,6 +1,6 @@
 // The naming of one directory on its own: host names in byte order and the DOS names an
 // earlier read gave, in; DOS names out.
-#include "dos/naming.h"
+#include "dos/internal/naming.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The encoder's bytes for whole frames, one table of cases: the cells drawn over a screen
 // the terminal already shows, the terminal's capabilities (16, 8 and no colours, in and
 // outside UTF-8, its width) and the exact bytes that must reach the terminal.
-#include "dos/terminal_output.h"
+#include "dos/internal/terminal_output.h"
 
 #include <gtest/gtest.h>
 

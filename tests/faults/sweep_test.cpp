@@ -32,7 +32,7 @@
 #include "dos/faults.h"
 #include "dos/keyboard.h"
 #include "dos/paths.h"
-#include "dos/pending.h"
+#include "dos/internal/pending.h"
 #include "panel/panel.h"
 #include "player/player.h"
 #include "shell/globals.h"

@@ -3,6 +3,10 @@
 // Not for the shell: it sees DOS names only through paths.h and find.h.
 #pragma once
 
+#ifndef QUORVEL_DOS_INTERNAL
+#error "a header of the runtime's own: the shell uses the runtime's public headers"
+#endif
+
 #include <cstdint>
 #include <string>
 #include <string_view>

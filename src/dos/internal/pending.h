@@ -4,6 +4,10 @@
 // of the program's stays behind. Not for the shell.
 #pragma once
 
+#ifndef QUORVEL_DOS_INTERNAL
+#error "a header of the runtime's own: the shell uses the runtime's public headers"
+#endif
+
 #include <signal.h>
 
 #include <string>

@@ -3,6 +3,10 @@
 // back. Not for the shell.
 #pragma once
 
+#ifndef QUORVEL_DOS_INTERNAL
+#error "a header of the runtime's own: the shell uses the runtime's public headers"
+#endif
+
 namespace dos::terminal {
 
 // Takes the terminal: the signal handlers (once), raw mode, the alternate screen.

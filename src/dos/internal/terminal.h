@@ -4,6 +4,10 @@
 // hold on the terminal and the signals) and terminal_input.cpp (waits and reads).
 #pragma once
 
+#ifndef QUORVEL_DOS_INTERNAL
+#error "a header of the runtime's own: the shell uses the runtime's public headers"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 

@@ -3,10 +3,14 @@
 // buffer and counted writes of the terminal in use. Not for the shell.
 #pragma once
 
+#ifndef QUORVEL_DOS_INTERNAL
+#error "a header of the runtime's own: the shell uses the runtime's public headers"
+#endif
+
 #include <cstddef>
 #include <string>
 
-#include "dos/terminal.h"
+#include "dos/internal/terminal.h"
 
 namespace dos::terminal {
 

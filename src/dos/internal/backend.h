@@ -5,10 +5,14 @@
 // to the runtime, like terminal.h.
 #pragma once
 
+#ifndef QUORVEL_DOS_INTERNAL
+#error "a header of the runtime's own: the shell uses the runtime's public headers"
+#endif
+
 #include <cstdint>
 
 #include "dos/keyboard.h"
-#include "dos/terminal.h"
+#include "dos/internal/terminal.h"
 
 namespace dos {
 

@@ -5,6 +5,10 @@
 // taken into the read in place (ListingUpdate). Not for the shell.
 #pragma once
 
+#ifndef QUORVEL_DOS_INTERNAL
+#error "a header of the runtime's own: the shell uses the runtime's public headers"
+#endif
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -15,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "dos/naming.h"
+#include "dos/internal/naming.h"
 #include "dos/pod_array.h"
 
 namespace dos {

@@ -5,6 +5,10 @@
 // so the times alone cannot show a change made in the tick of the read. Not for the shell.
 #pragma once
 
+#ifndef QUORVEL_DOS_INTERNAL
+#error "a header of the runtime's own: the shell uses the runtime's public headers"
+#endif
+
 #include <cstdint>
 #include <string_view>
 

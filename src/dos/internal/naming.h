@@ -13,12 +13,16 @@
 // name is fresh in the cache, before the sort.
 #pragma once
 
+#ifndef QUORVEL_DOS_INTERNAL
+#error "a header of the runtime's own: the shell uses the runtime's public headers"
+#endif
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "dos/names.h"
+#include "dos/internal/names.h"
 #include "dos/pod_array.h"
 
 namespace dos {
