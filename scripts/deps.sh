@@ -5,7 +5,7 @@
 set -euo pipefail
 # groff-base renders QUORVEL.DOC; man-db, dpkg-dev (dpkg-shlibdeps), file and lintian serve
 # the manual page checks and the Debian package that cpack makes.
-packages=(g++ cmake make libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux procps
+packages=(g++ cmake make clang-format libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux procps
           xmp sox groff-base man-db dpkg-dev file lintian "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds Quorvel and runs every test: once as built for use (warnings are errors), once more
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Checks the format of the sources, builds Quorvel and runs every test: once as built for use
+# (warnings are errors), once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
+
+# The C++ sources as .clang-format lays them out.
+git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'fuzz/*.cpp' \
+  'fuzz/*.h' | xargs clang-format --dry-run -Werror
 
 # The presets of CMakePresets.json: dev in build/, sanitize in build-sanitize/.
 for preset in dev sanitize; do

@@ -5,8 +5,8 @@
 // nothing, for tests. Selecting a presenter selects its backend, keys and clock with it.
 #include <string>
 
-#include "dos/internal/backend.h"
 #include "dos/host_text.h"
+#include "dos/internal/backend.h"
 
 namespace dos {
 

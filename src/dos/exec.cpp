@@ -28,8 +28,8 @@
 #include "dos/drives.h"
 #include "dos/hostlist.h"
 #include "dos/internal/names.h"
-#include "dos/paths.h"
 #include "dos/internal/terminal.h"
+#include "dos/paths.h"
 
 extern char** environ;
 

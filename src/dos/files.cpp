@@ -36,8 +36,8 @@
 #include "dos/find.h"
 #include "dos/internal/listing.h"
 #include "dos/internal/names.h"
-#include "dos/paths.h"
 #include "dos/internal/pending.h"
+#include "dos/paths.h"
 
 namespace dos {
 

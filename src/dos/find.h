@@ -28,7 +28,7 @@ struct DirListing;  // the runtime's cached read of one host directory
 
 // The search record (DOS's DTA). Filled by FindFirst, advanced by FindNext.
 class SearchRec {
-public:
+  public:
     SearchRec();
     ~SearchRec();
     SearchRec(const SearchRec&) = delete;
@@ -41,13 +41,13 @@ public:
     // (the subdirectory pass tests for exactly 0x10 over every name).
     bool AttrEquals(uint8_t attr) const;
 
-private:
+  private:
     friend int FindFirst(std::string_view, uint8_t, SearchRec*);
     friend int FindNext(SearchRec*);
     void ReadAttributes() const;
     std::shared_ptr<DirListing> listing_;
-    size_t next_ = 0;       // next position to examine: 0 ".", 1 "..", 2 + i listing entry i
-    long current_ = -1;     // listing index of the current match, -1 for "." / ".." or none
+    size_t next_ = 0;    // next position to examine: 0 ".", 1 "..", 2 + i listing entry i
+    long current_ = -1;  // listing index of the current match, -1 for "." / ".." or none
     std::string name_;
     uint8_t mask_ = 0;
     char template_[11] = {};  // the pattern's name as 8 + 3 characters with '?' wildcards

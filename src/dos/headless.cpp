@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <deque>
 
-#include "dos/internal/backend.h"
 #include "dos/clock.h"
+#include "dos/internal/backend.h"
 
 namespace dos {
 

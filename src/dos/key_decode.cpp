@@ -6,8 +6,8 @@
 // once it has waited.
 #include <cstdint>
 
-#include "dos/keyboard.h"
 #include "dos/internal/names.h"
+#include "dos/keyboard.h"
 #include "dos/paths.h"
 
 namespace dos {

@@ -30,8 +30,8 @@
 #include <cstring>
 #include <vector>
 
-#include "dos/internal/dir_watch.h"
 #include "dos/find.h"
+#include "dos/internal/dir_watch.h"
 
 namespace dos {
 

@@ -1,3 +1,5 @@
 #include "play/play.h"
 
-int main(int argc, char** argv) { return play::Main(argc, argv); }
+int main(int argc, char** argv) {
+    return play::Main(argc, argv);
+}

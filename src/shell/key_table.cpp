@@ -42,19 +42,19 @@ struct KeyCommand {
 
 // Ordinary keys are compared after upper-casing; special keys by scan code.
 const KeyCommand KeyTable[] = {
-    {Ordinary('H'), nullptr, ShowHelp},                   // help screen
-    {Ordinary('R'), nullptr, RenameEntry},                // rename the highlighted file
-    {Ordinary('D'), nullptr, DeleteEntry},                // delete file or empty dir
-    {Ordinary('M'), nullptr, MoveEntry},                  // move the highlighted file
-    {Ordinary('C'), nullptr, CopyEntry},                  // copy the highlighted file
-    {Ordinary('P'), HighlightedIsFile, PlayEntry},        // play the highlighted file
-    {key::CtrlP, FilesTagged, PlayTaggedInTurn},          // tagged, one run each
-    {Ordinary('L'), nullptr, LogDrive},                   // log onto a new drive
-    {Ordinary('F'), nullptr, ChangeMask},                 // change the filespec mask
-    {Ordinary(' '), PanelHasEntries, ToggleTag},          // tag or untag, step on
-    {key::Enter, NoFileHighlighted, EnterDirectory},      // enter the directory
-    {Special(scan::AltX), nullptr, RequestQuit},          // Alt-X: quit
-    {Special(scan::F1), nullptr, ChooseConfigOfKey},      // F1..F9: choose configuration
+    {Ordinary('H'), nullptr, ShowHelp},               // help screen
+    {Ordinary('R'), nullptr, RenameEntry},            // rename the highlighted file
+    {Ordinary('D'), nullptr, DeleteEntry},            // delete file or empty dir
+    {Ordinary('M'), nullptr, MoveEntry},              // move the highlighted file
+    {Ordinary('C'), nullptr, CopyEntry},              // copy the highlighted file
+    {Ordinary('P'), HighlightedIsFile, PlayEntry},    // play the highlighted file
+    {key::CtrlP, FilesTagged, PlayTaggedInTurn},      // tagged, one run each
+    {Ordinary('L'), nullptr, LogDrive},               // log onto a new drive
+    {Ordinary('F'), nullptr, ChangeMask},             // change the filespec mask
+    {Ordinary(' '), PanelHasEntries, ToggleTag},      // tag or untag, step on
+    {key::Enter, NoFileHighlighted, EnterDirectory},  // enter the directory
+    {Special(scan::AltX), nullptr, RequestQuit},      // Alt-X: quit
+    {Special(scan::F1), nullptr, ChooseConfigOfKey},  // F1..F9: choose configuration
     {Special(scan::F1 + 1), nullptr, ChooseConfigOfKey},
     {Special(scan::F1 + 2), nullptr, ChooseConfigOfKey},
     {Special(scan::F1 + 3), nullptr, ChooseConfigOfKey},

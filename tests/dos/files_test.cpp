@@ -15,8 +15,8 @@
 #include "dos/faults.h"
 #include "dos/find.h"
 #include "dos/internal/listing.h"
-#include "dos/paths.h"
 #include "dos/internal/pending.h"
+#include "dos/paths.h"
 #include "support/fixture.h"
 
 namespace {

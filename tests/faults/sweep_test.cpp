@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "dos/faults.h"
+#include "dos/internal/pending.h"
 #include "dos/keyboard.h"
 #include "dos/paths.h"
-#include "dos/internal/pending.h"
 #include "panel/panel.h"
 #include "player/player.h"
 #include "shell/globals.h"

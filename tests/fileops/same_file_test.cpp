@@ -43,10 +43,14 @@ const Kind AllKinds[] = {Kind::File, Kind::Symlink, Kind::Hard, Kind::Chain};
 
 const char* KindName(Kind k) {
     switch (k) {
-        case Kind::File: return "file";
-        case Kind::Symlink: return "symlink";
-        case Kind::Hard: return "hard link";
-        case Kind::Chain: return "symlink to symlink";
+        case Kind::File:
+            return "file";
+        case Kind::Symlink:
+            return "symlink";
+        case Kind::Hard:
+            return "hard link";
+        case Kind::Chain:
+            return "symlink to symlink";
     }
     return "?";
 }
@@ -54,13 +58,13 @@ const char* KindName(Kind k) {
 // Where the destination is, seen from C:\SRC.
 struct Destination {
     const char* Name;
-    const char* Dos;       // typed into the field
-    const char* Host;      // relative host directory the target's name is in
-    bool Across = false;   // moves copy and remove the source
-    bool IsSource = false; // the source folder under another path: the current directory
-    bool Bind = false;     // Host is a bind mount of c/SRC
-    bool Alias = false;    // drive F: is mapped onto c/SRC
-    bool Linked = false;   // Host is a symbolic link to c/SRC
+    const char* Dos;        // typed into the field
+    const char* Host;       // relative host directory the target's name is in
+    bool Across = false;    // moves copy and remove the source
+    bool IsSource = false;  // the source folder under another path: the current directory
+    bool Bind = false;      // Host is a bind mount of c/SRC
+    bool Alias = false;     // drive F: is mapped onto c/SRC
+    bool Linked = false;    // Host is a symbolic link to c/SRC
 };
 
 const Destination Destinations[] = {
@@ -72,7 +76,9 @@ const Destination Destinations[] = {
     {"LinkToTheSourceFolder", "d:\\here", "d/HERE", false, true, false, false, true},
 };
 
-void PrintTo(const Destination& d, std::ostream* os) { *os << d.Name; }
+void PrintTo(const Destination& d, std::ostream* os) {
+    *os << d.Name;
+}
 
 struct Command {
     const char* Name;
@@ -92,9 +98,9 @@ constexpr int Probes = 4;
 
 // One entry below the temporary root as lstat sees it.
 struct Entry {
-    char Kind = 'f';       // 'f' file, 'd' directory, 'l' symbolic link
-    ino_t Inode = 0;       // 0 in an expectation: any inode (a copy's)
-    std::string Content;   // a file's bytes, a link's text
+    char Kind = 'f';      // 'f' file, 'd' directory, 'l' symbolic link
+    ino_t Inode = 0;      // 0 in an expectation: any inode (a copy's)
+    std::string Content;  // a file's bytes, a link's text
     bool operator==(const Entry& o) const {
         return Kind == o.Kind && Content == o.Content &&
                (Inode == 0 || o.Inode == 0 || Inode == o.Inode);
@@ -192,7 +198,8 @@ class SameFileTest : public SingleEntryTest, public ::testing::WithParamInterfac
         place(sourcePath, source);
         if (!d.IsSource) place(targetPath, target);
         if (d.Bind) {
-            if (mount(Host("c/SRC").c_str(), Host("d/BIND").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            if (mount(Host("c/SRC").c_str(), Host("d/BIND").c_str(), nullptr, MS_BIND, nullptr) !=
+                0)
                 GTEST_SKIP() << "bind mount: " << std::strerror(errno);
             mounted_ = Host("d/BIND");
         }
@@ -249,8 +256,8 @@ TEST_P(SameFileTest, OntoItselfChangesNothing) {
                 Disk after = ReadDisk();
 
                 std::string found;
-                for (const std::string& rel :
-                     {std::string("c/SRC/SONG.MOD"), targetPath, real_, std::string("c/HOME/VIA.MOD")})
+                for (const std::string& rel : {std::string("c/SRC/SONG.MOD"), targetPath, real_,
+                                               std::string("c/HOME/VIA.MOD")})
                     found += "\n  " + Describe(rel, song_);
                 // The data first: the song under its real name, and every link leads somewhere.
                 EXPECT_EQ(ReadHostFile(real_), song_) << "the song is lost" << found;

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "dos/keyboard.h"
 #include "dos/internal/terminal.h"
+#include "dos/keyboard.h"
 
 namespace dos {
 
