@@ -497,9 +497,11 @@ bool CopyHostFile(const std::string& from, const std::string& to, Existing exist
 // Whether two paths are one entry (a hard link of the other), links not followed.
 bool SameHostEntry(const std::string& a, const std::string& b) {
     struct stat first, second;
-    if (HostLstat(a.c_str(), &first) != 0 || HostLstat(b.c_str(), &second) != 0) return false;
-    errno = EEXIST;
-    return SameInode(first, second);
+    if (HostLstat(a.c_str(), &first) != 0 || HostLstat(b.c_str(), &second) != 0 ||
+        !SameInode(first, second))
+        return false;
+    errno = EEXIST;  // for the caller, whose rename did nothing
+    return true;
 }
 
 // Renames a host entry and takes the change into the cached reads of the directories it
@@ -664,14 +666,19 @@ constexpr uint64_t RunBytes = 256u << 20;
 
 // Whether every file system that holds a pending copy is flushed to the disk.
 bool FlushTargetFileSystems() {
+    // A run's copies mostly share one directory: each directory is looked at once.
+    std::vector<std::string> seen;
     std::vector<dev_t> flushed;
     for (const PendingMove& move : MoveRun.Pending) {
+        std::string dir = HostDirOf(move.Target);
+        if (std::find(seen.begin(), seen.end(), dir) != seen.end()) continue;
+        seen.push_back(dir);
+        int fd = HostOpen(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         struct stat st;
-        if (HostStat(HostDirOf(move.Target).c_str(), &st) != 0) return false;
-        if (std::find(flushed.begin(), flushed.end(), st.st_dev) != flushed.end()) continue;
-        int fd = HostOpen(HostDirOf(move.Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return false;
-        bool synced = HostSyncFileSystem(fd) == 0;
+        bool synced = HostFstat(fd, &st) == 0 &&
+                      (std::find(flushed.begin(), flushed.end(), st.st_dev) != flushed.end() ||
+                       HostSyncFileSystem(fd) == 0);
         HostClose(fd);
         if (!synced) return false;
         flushed.push_back(st.st_dev);
