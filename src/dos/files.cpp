@@ -29,6 +29,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "dos/console.h"
@@ -650,11 +652,13 @@ struct PendingMove {
     struct stat Copied;
 };
 
-// The open run of moves (files.h), and the sources its flushes could not remove.
+// The open run of moves (files.h), the files its moves made, and the sources its flushes
+// could not remove.
 struct MoveRunState {
     bool Open = false;
     std::vector<PendingMove> Pending;
     uint64_t PendingBytes = 0;
+    std::set<std::pair<dev_t, ino_t>> Made;
     std::vector<std::string> Failed;
 };
 MoveRunState MoveRun;
@@ -714,12 +718,8 @@ void FlushPendingMoves() {
 // since the old target goes with the rename. When the source cannot go, a new target is taken
 // back; one that replaced an old target stays, since the old one is gone and the copy is all
 // there is.
-bool MoveHostFile(const Located& source, const std::string& to, Existing existing) {
+bool RenameOrCopyHostFile(const Located& source, const std::string& to, Existing existing) {
     const std::string& from = source.Host;
-    if (existing == Existing::Replace && SameHostFile(from, to)) {
-        errno = EEXIST;
-        return false;
-    }
     if (OnOneFileSystem(from, to)) {
         if (RenameHostEntry(from, to, existing == Existing::Replace)) return true;
         if (errno != EXDEV) return false;  // one device, yet two mounts: copy as below
@@ -732,6 +732,30 @@ bool MoveHostFile(const Located& source, const std::string& to, Existing existin
     MoveRun.Pending.push_back({source.Full, from, to, copied});
     MoveRun.PendingBytes += static_cast<uint64_t>(copied.st_size);
     if (MoveRun.Pending.size() >= RunFiles || MoveRun.PendingBytes >= RunBytes) FlushPendingMoves();
+    return true;
+}
+
+// Whether the target is a file that a move of the open run put there: replacing it would
+// lose the file moved before, whose source is gone (case twins, or long names under
+// aliases, can meet so in the target directory).
+bool MadeByThisRun(const std::string& to) {
+    struct stat st;
+    return MoveRun.Open && HostStat(to.c_str(), &st) == 0 &&
+           MoveRun.Made.count({st.st_dev, st.st_ino});
+}
+
+void NoteMadeByThisRun(const std::string& to) {
+    struct stat st;
+    if (MoveRun.Open && HostStat(to.c_str(), &st) == 0) MoveRun.Made.insert({st.st_dev, st.st_ino});
+}
+
+bool MoveHostFile(const Located& source, const std::string& to, Existing existing) {
+    if (existing == Existing::Replace && (SameHostFile(source.Host, to) || MadeByThisRun(to))) {
+        errno = EEXIST;
+        return false;
+    }
+    if (!RenameOrCopyHostFile(source, to, existing)) return false;
+    NoteMadeByThisRun(to);
     return true;
 }
 
@@ -835,6 +859,7 @@ bool FindTransferTarget(std::string_view source, std::string_view target, std::s
 
 void BeginMoveRun() {
     MoveRun.Open = true;
+    MoveRun.Made.clear();
 }
 
 void FlushMoveRun() {
@@ -844,6 +869,7 @@ void FlushMoveRun() {
 void EndMoveRun() {
     FlushPendingMoves();
     MoveRun.Open = false;
+    MoveRun.Made.clear();
 }
 
 bool TakeFailedMove(std::string* source) {

@@ -59,10 +59,11 @@ bool MoveOver(std::string_view source, std::string_view target, std::string* mad
 // file systems that makes a new file keeps its source once the copy is made, before the copy
 // is on the disk; a flush then makes every copy durable with one flush of each target file
 // system, and removes the sources, each only while it is still the file that was copied. A
-// run flushes itself after a bounded number of files and bytes. A move reported done whose
-// source a flush could not remove failed after all: TakeFailedMove gives its source's DOS
-// path, once, and its copy is taken back unless another program's new version now stands at
-// the source. Until the flush, a move of the run leaves the file in both places, so nothing
+// run flushes itself after a bounded number of files and bytes. A move of the run never
+// replaces a file that the run itself moved there (it fails, its source kept), since the
+// file moved before would be lost with it. A move reported done whose source a flush could
+// not remove failed after all: TakeFailedMove gives its source's DOS path, once, and its copy
+// is taken back unless another program's new version now stands at the source. Until the flush, a move of the run leaves the file in both places, so nothing
 // is lost whenever the program or the machine stops.
 void BeginMoveRun();
 void FlushMoveRun();

@@ -348,6 +348,28 @@ TEST_F(BatchTest, MoveWithinOneDriveNeverAsksForRoom) {
     EXPECT_FALSE(NoRoom);
 }
 
+// Case twins meet in the target: A.MOD replaces the old a.mod there (yes), A.mod is moved
+// under its own name, and a.mod then meets the file A.MOD became. Replacing that would lose
+// A.MOD, whose source is gone, so that move fails and a.mod stays, yes or no.
+TEST_F(BatchTest, MoveNeverReplacesAFileThatTheRunMovedThere) {
+    for (bool across : {false, true}) {
+        SCOPED_TRACE(across ? "across file systems" : "by rename");
+        StartTagged({{"c/MUSIC/A.MOD", 1}, {"c/MUSIC/A.mod", 2}, {"c/MUSIC/a.mod", 3}});
+        WriteHostFile("d/OUT/a.mod", "old");
+        if (across) dos::faults::MoveAcrossFileSystems();
+        // Yes to A.MOD's question, a key for the look between each two files, yes to a.mod's.
+        RunBatch(AltM, "D:\\OUT",
+                 {Ordinary('y'), Ordinary('x'), Ordinary('x'), Ordinary('y'), Ordinary('x')});
+        dos::faults::Reset();
+        EXPECT_EQ(ReadHostFile("d/OUT/a.mod"), "a");
+        EXPECT_EQ(ReadHostFile("d/OUT/A.mod"), "ab");
+        EXPECT_EQ(ReadHostFile("c/MUSIC/a.mod"), "abc");
+        EXPECT_EQ(TaggedNames(), std::vector<std::string>{"A~2.MOD"});
+        std::filesystem::remove_all(Host("c/MUSIC"));
+        std::filesystem::remove_all(Host("d/OUT"));
+    }
+}
+
 TEST_F(BatchTest, MoveFromALaterPageReturnsToTheFirstPage) {
     std::vector<qtest::TreeItem> files = {{"c/MUSIC/"}, {"d/OUT/"}};
     for (int i = 0; i < 60; ++i) files.push_back({"c/MUSIC/F" + std::to_string(100 + i), 1});
