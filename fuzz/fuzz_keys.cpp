@@ -358,12 +358,26 @@ std::vector<std::string> TransferSources(KeyCode command) {
     return {};
 }
 
+// The changes without the links that led to a file that went: they now lead nowhere, which
+// is the removal's doing.
+qfuzz::DiskChanges WithoutLinksToRemoved(qfuzz::DiskChanges changes,
+                                         const qfuzz::DiskSnapshot& after) {
+    std::erase_if(changes.Changed, [&](const std::string& path) {
+        auto entry = after.find(path);
+        return entry != after.end() && entry->second.Kind == 'l' &&
+               std::any_of(
+                   changes.Removed.begin(), changes.Removed.end(),
+                   [&](const std::string& r) { return entry->second.Link == qfuzz::Host(r); });
+    });
+    return changes;
+}
+
 // The disk since Turn.Last, during a file operation that has read these keys: its first
 // change comes once the user has committed, and a copy or move replaces or removes a file
 // other than its sources only right after a yes (to that file's overwrite question).
 void CheckStep(const std::vector<KeyCode>& keys) {
     qfuzz::DiskSnapshot now = Disk(Turn.Last);
-    qfuzz::DiskChanges step = qfuzz::Compare(Turn.Last, now);
+    qfuzz::DiskChanges step = WithoutLinksToRemoved(qfuzz::Compare(Turn.Last, now), now);
     if (step.Empty()) return;
     std::string context = Context(keys) + ":" + qfuzz::Describe(step);
     if (!Turn.DiskChanged)
@@ -467,20 +481,6 @@ void CheckTransfer(const std::vector<std::string>& sources, bool moving,
         qfuzz::Check(FaultArmed || std::find(changes.Removed.begin(), changes.Removed.end(), m) !=
                                        changes.Removed.end(),
                      "a moved file leaves its directory", context + " " + m);
-}
-
-// The changes without the links that led to a file that went: they now lead nowhere, which
-// is the removal's doing.
-qfuzz::DiskChanges WithoutLinksToRemoved(qfuzz::DiskChanges changes,
-                                         const qfuzz::DiskSnapshot& after) {
-    std::erase_if(changes.Changed, [&](const std::string& path) {
-        auto entry = after.find(path);
-        return entry != after.end() && entry->second.Kind == 'l' &&
-               std::any_of(
-                   changes.Removed.begin(), changes.Removed.end(),
-                   [&](const std::string& r) { return entry->second.Link == qfuzz::Host(r); });
-    });
-    return changes;
 }
 
 void CheckDiskEffect(const std::vector<KeyCode>& keys, const qfuzz::DiskChanges& seen,
