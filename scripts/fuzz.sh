@@ -3,6 +3,8 @@
 # on a copy of its seeds in fuzz/corpus/<target>/ (the committed seeds are only read), with
 # the dictionary fuzz/<target>.dict where there is one.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]     default: 60 s, every target
+# QUORVEL_FUZZ_SEED=N starts every target from that seed, so that a run on the same commit
+# tries the same inputs first whatever the machine; by default each run draws a new one.
 # Crashes, hangs and broken rules are written to build-fuzz/artifacts/; the exit code is
 # non-zero when any target found one.
 set -euo pipefail
@@ -33,6 +35,7 @@ for t in "${targets[@]}"; do
   [ -f "fuzz/$t.dict" ] && options+=(-dict="$root/fuzz/$t.dict")
   # The key fuzzer reads at most 256 keys of an input.
   [ "$t" = fuzz_keys ] && options+=(-max_len=256)
+  [ -n "${QUORVEL_FUZZ_SEED:-}" ] && options+=(-seed="$QUORVEL_FUZZ_SEED")
   echo "== $t: ${seconds} s"
   # -timeout: one input running 10 s counts as a hang; the first corpus directory takes the
   # new inputs, the seeds after it are read only.

@@ -19,4 +19,6 @@ for preset in dev sanitize; do
 done
 
 # Every fuzz target for a bounded time (clang, in build-fuzz); a crash or a broken rule fails.
-bash scripts/fuzz.sh 15
+# From a fixed seed, so that a commit passes or fails here alike on every machine; longer
+# runs of scripts/fuzz.sh on their own explore from new seeds.
+QUORVEL_FUZZ_SEED=${QUORVEL_FUZZ_SEED:-1} bash scripts/fuzz.sh 15
