@@ -117,13 +117,25 @@ int HostLink(const char* from, const char* to) {
     RecheckListingUpdates();
     return link(from, to);
 }
+// Whether the host links a file by its descriptor alone (Linux 6.10 on lets the process that
+// made the file do so; before, only a privileged one may). Until the way through /proc is
+// seen to work where that did not, it is tried first: /proc costs a path walk per file.
+bool LinksByDescriptor = true;
+
 // Gives a file made by HostCreateUnnamed the name `to`; fails when the name is taken.
 int HostLinkUnnamed(int fd, const char* to) {
     if (faults::Inject(Call::Link)) return -1;
     RecheckListingUpdates();
+    if (LinksByDescriptor) {
+        if (linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH) == 0) return 0;
+        // Refused for want of privilege, it fails as for an empty path.
+        if (errno != ENOENT && errno != EPERM) return -1;
+    }
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    return linkat(AT_FDCWD, self, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+    int linked = linkat(AT_FDCWD, self, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+    if (linked == 0) LinksByDescriptor = false;
+    return linked;
 }
 int HostUnlink(const char* path) {
     if (faults::Inject(Call::Unlink)) return -1;
