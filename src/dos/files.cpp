@@ -350,10 +350,11 @@ bool CopyBytesThroughBuffer(int in, int out, uint64_t written) {
 
 // Copies in the kernel where the host can; where it cannot (another kind of file system,
 // or a file that tells no size, which copy_file_range reads as empty) through a buffer
-// from the position reached.
-bool CopyBytes(int in, int out) {
+// from the position reached. The copy is of the file as it was opened, `size` bytes: once
+// they are all there, no call is made only to find the end.
+bool CopyBytes(int in, int out, off_t size) {
     uint64_t written = 0;
-    for (;;) {
+    while (size <= 0 || written < static_cast<uint64_t>(size)) {
         uint64_t allowed = faults::AllowedWrite(written, CopyRangeBytes);
         if (allowed == 0) {
             errno = ENOSPC;
@@ -368,6 +369,7 @@ bool CopyBytes(int in, int out) {
         if (n == 0) return written > 0 || CopyBytesThroughBuffer(in, out, written);
         written += static_cast<uint64_t>(n);
     }
+    return true;
 }
 
 // Makes a finished rename in a directory durable; some file systems cannot, which is fine.
@@ -493,8 +495,9 @@ bool CopyHostFile(const std::string& from, const std::string& to, Existing exist
     // A copy that takes long is a wait: what the program drew before it is shown first.
     if (source.st_size >= LongCopyBytes) Present();
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    bool written = CopyBytes(in, out) && HostFchmod(out, source.st_mode & 0777) == 0 &&
-                   HostFutimens(out, times) == 0 && (!durable || HostSync(out) == 0);
+    bool written = CopyBytes(in, out, source.st_size) &&
+                   HostFchmod(out, source.st_mode & 0777) == 0 && HostFutimens(out, times) == 0 &&
+                   (!durable || HostSync(out) == 0);
     HostClose(in);
     ListingUpdate update(dir);
     if (!PlaceCopy(out, temporary, to, existing, written)) return false;
