@@ -5,6 +5,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -61,9 +62,13 @@ void UnwatchDirectory(int watch) {
 void ReadWatchedChanges(ChangeSeen seen) {
     if (Descriptor < 0) return;
     alignas(inotify_event) char buffer[16384];
-    for (;;) {
+    // A read takes every report queued, as many as fit: one that left room for the longest
+    // report found none after its last, and another read would only learn that again.
+    constexpr ssize_t LongestReport = sizeof(inotify_event) + NAME_MAX + 1;
+    for (bool more = true; more;) {
         ssize_t n = read(Descriptor, buffer, sizeof buffer);
         if (n <= 0) return;  // nothing more reported (EAGAIN)
+        more = n > static_cast<ssize_t>(sizeof buffer) - LongestReport;
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);

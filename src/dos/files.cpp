@@ -778,6 +778,7 @@ bool MoveHostFile(const Located& source, const std::string& to, Existing existin
 // file it made or replaced.
 bool Transfer(std::string_view source, std::string_view target, bool moving, Existing existing,
               std::string* made) {
+    OneLookAtReports look;
     Located from, to;
     if (!LocateExisting(source, &from) || from.WantsDir || IsRoot(from)) return false;
     if (!Locate(target, &to) || to.WantsDir) return false;
@@ -862,6 +863,7 @@ bool MoveOver(std::string_view source, std::string_view target, std::string* mad
 }
 
 bool FindTransferTarget(std::string_view source, std::string_view target, std::string* existing) {
+    OneLookAtReports look;
     Located from, to;
     if (!LocateExisting(source, &from) || !Locate(target, &to) || to.WantsDir) return false;
     TargetEntry entry = TargetOf(from, to);

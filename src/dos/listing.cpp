@@ -104,8 +104,19 @@ void NoteReport(int watch, WatchedChange what, std::string_view name, bool added
     }
 }
 
+// The looks under way (OneLookAtReports), and whether the reports were taken in them since
+// they began or since the program's last change of a directory.
+int LooksUnderWay = 0;
+bool ReportsTakenInLook = false;
+
 void TakeReportedChanges() {
     ReadWatchedChanges(NoteReport);
+    ReportsTakenInLook = LooksUnderWay > 0;
+}
+
+// What a lookup needs: the reports up to the look under way, if there is one.
+void TakeReportsForLookup() {
+    if (!ReportsTakenInLook) TakeReportedChanges();
 }
 
 // Whether a directory's times, looked at in the tick `now`, cannot prove that a later change
@@ -318,7 +329,7 @@ bool InItsTick(const DirListing& listing) {
 
 bool StillCurrent(DirListing& listing) {
     if (listing.Watch >= 0) {
-        TakeReportedChanges();
+        TakeReportsForLookup();
         if (listing.ChangedElsewhere) return false;
         timespec now = CoarseNow();
         if (SameTime(listing.Checked, now)) return true;
@@ -471,9 +482,10 @@ ListingUpdate::ListingUpdate(const std::string& hostDir) {
         // A watched read is taken unless another program's change was reported. A racy read
         // is as good as a read made now while its tick lasts: a change of another program's
         // before ours is then no older than the tick. Whether the directory is as read is
-        // checked just before the change (RecheckListingUpdates).
+        // checked just before the change (RecheckListingUpdates). A report that is not taken
+        // here goes to this update at its end, which drops the read unless it is the update's.
         if (cached->Watch >= 0) {
-            TakeReportedChanges();
+            TakeReportsForLookup();
             if (cached->ChangedElsewhere) return;
         } else if (cached->Racy && !InItsTick(*cached)) {
             return;
@@ -508,7 +520,9 @@ ListingUpdate::~ListingUpdate() {
 }
 
 void RecheckListingUpdates() {
-    TakeReportedChanges();  // a watched read's reports wait in its update
+    // A watched read's reports are taken at the end of its update, which sees them all; the
+    // change to come is taken by the next lookup.
+    ReportsTakenInLook = false;
     for (ListingUpdate* update : PendingUpdates())
         if (update->listing_ && update->listing_->Watch < 0 &&
             !SameTimesAsDirectory(*update->listing_))
@@ -577,6 +591,14 @@ void ListingUpdate::Removed(std::string_view hostName) {
     listing.Entries.Erase(static_cast<size_t>(i));
     listing.Index.Rebuild(listing.Entries.Data(), listing.Count());
     Restamp(&listing);
+}
+
+OneLookAtReports::OneLookAtReports() {
+    if (LooksUnderWay++ == 0) ReportsTakenInLook = false;
+}
+
+OneLookAtReports::~OneLookAtReports() {
+    if (--LooksUnderWay == 0) ReportsTakenInLook = false;
 }
 
 void NoteOwnPrivateName(std::string_view hostName) {

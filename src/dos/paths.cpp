@@ -139,6 +139,7 @@ bool FullDosPath(std::string_view dosPath, std::string* full) {
 
 int ResolveDirectory(std::string_view fullDosPath, std::string* host, std::string* canonical) {
     if (fullDosPath.size() < 3) return ErrPathNotFound;
+    OneLookAtReports look;
     *host = DriveHostRoot(fullDosPath[0]);
     *canonical = std::string(fullDosPath.substr(0, 3));
     std::vector<std::string> parts;
@@ -170,6 +171,7 @@ int ResolveHostPath(std::string_view dosPath, std::string* host, bool* exists,
     }
     std::string dir, name, hostDir, canonical;
     SplitLast(full, &dir, &name);
+    OneLookAtReports look;
     if (int error = ResolveDirectory(dir, &hostDir, &canonical)) return error;
     FoundName entry;
     if (LookUp(hostDir, name, &entry)) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/faults.h"
 #include "dos/files.h"
 #include "dos/find.h"
 #include "dos/paths.h"
@@ -89,6 +90,26 @@ TEST_F(Listing, OwnChangesShowAsAFreshReadShowsThem) {
         Search("C:\\DST\\*.*"),
         (std::vector<Seen>{
             {".", 0}, {"..", 0}, {"A.MOD", 10}, {"C.MOD", 30}, {"LIST.TXT", 3}, {"NEW.MOD", 5}}));
+}
+
+// Another program's change shows at the next search however many reports of other changes
+// came before it, more than one read of the reports takes; and one made in the middle of a
+// copy (just before the copy gets its name) shows beside the copy.
+TEST_F(Listing, AnotherProgramsChangeShowsBehindManyReportsAndDuringACopy) {
+    MakeTree({{"c/MANY/A.TXT"}, {"c/D/OLD.TXT", 1}, {"c/SRC/NEW.TXT", 2}});
+    Search("C:\\MANY\\*.*");
+    ASSERT_EQ(Search("C:\\D\\*.TXT"), (std::vector<Seen>{{"OLD.TXT", 1}}));
+    for (int i = 0; i < 600; ++i)
+        WriteHostFile("c/MANY/" + std::to_string(i) + std::string(200, 'n'), "");
+    WriteHostFile("c/D/LAST.TXT", "l");
+    EXPECT_EQ(Search("C:\\D\\*.TXT"), (std::vector<Seen>{{"LAST.TXT", 1}, {"OLD.TXT", 1}}));
+
+    dos::faults::BeforeCall(dos::faults::Call::Link, 1,
+                            [this] { WriteHostFile("c/D/OTHER.TXT", "oo"); });
+    ASSERT_TRUE(dos::CopyFile("C:\\SRC\\NEW.TXT", "C:\\D\\NEW.TXT"));
+    EXPECT_EQ(
+        Search("C:\\D\\*.TXT"),
+        (std::vector<Seen>{{"LAST.TXT", 1}, {"NEW.TXT", 2}, {"OLD.TXT", 1}, {"OTHER.TXT", 2}}));
 }
 
 // A long name copied in beside others of its stem gets the first free alias; the names that
