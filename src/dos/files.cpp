@@ -774,16 +774,31 @@ bool MoveHostFile(const Located& source, const std::string& to, Existing existin
     return true;
 }
 
+// Whether the entry a transfer to `to` meets is a file (not a directory); found then gets its
+// DOS path.
+bool FoundTargetFile(const Located& to, const TargetEntry& entry, std::string* found) {
+    uint8_t attr;
+    if (!entry.Exists || !HostAttributes(entry.Host, &attr, nullptr) || (attr & AttrDirectory))
+        return false;
+    *found = DosPathOfTarget(to, entry.Host);
+    return true;
+}
+
 // A copy or move of the file `source` to the path `target`; made gets the DOS path of the
-// file it made or replaced.
+// file it made or replaced, found that of the file that refused it (FoundTargetFile).
 bool Transfer(std::string_view source, std::string_view target, bool moving, Existing existing,
-              std::string* made) {
+              std::string* made, std::string* found = nullptr) {
     OneLookAtReports look;
     Located from, to;
     if (!LocateExisting(source, &from) || from.WantsDir || IsRoot(from)) return false;
     if (!Locate(target, &to) || to.WantsDir) return false;
     TargetEntry entry = TargetOf(from, to);
-    if (entry.Exists && (existing == Existing::Refuse || !IsReplaceable(entry.Host))) return false;
+    if (entry.Exists && existing == Existing::Refuse) {
+        if (found) FoundTargetFile(to, entry, found);
+        errno = EEXIST;
+        return false;
+    }
+    if (entry.Exists && !IsReplaceable(entry.Host)) return false;
     if (!entry.Exists) existing = Existing::Refuse;
     bool done = moving ? MoveHostFile(from, entry.Host, existing)
                        : CopyHostFile(from.Host, entry.Host, existing,
@@ -846,12 +861,14 @@ bool RemoveDir(std::string_view dosPath) {
     return true;
 }
 
-bool CopyFile(std::string_view source, std::string_view target, std::string* made) {
-    return Transfer(source, target, false, Existing::Refuse, made);
+bool CopyFile(std::string_view source, std::string_view target, std::string* made,
+              std::string* found) {
+    return Transfer(source, target, false, Existing::Refuse, made, found);
 }
 
-bool MoveFile(std::string_view source, std::string_view target, std::string* made) {
-    return Transfer(source, target, true, Existing::Refuse, made);
+bool MoveFile(std::string_view source, std::string_view target, std::string* made,
+              std::string* found) {
+    return Transfer(source, target, true, Existing::Refuse, made, found);
 }
 
 bool CopyOver(std::string_view source, std::string_view target, std::string* made) {
@@ -866,12 +883,7 @@ bool FindTransferTarget(std::string_view source, std::string_view target, std::s
     OneLookAtReports look;
     Located from, to;
     if (!LocateExisting(source, &from) || !Locate(target, &to) || to.WantsDir) return false;
-    TargetEntry entry = TargetOf(from, to);
-    uint8_t attr;
-    if (!entry.Exists || !HostAttributes(entry.Host, &attr, nullptr) || (attr & AttrDirectory))
-        return false;
-    *existing = DosPathOfTarget(to, entry.Host);
-    return true;
+    return FoundTargetFile(to, TargetOf(from, to), existing);
 }
 
 void BeginMoveRun() {

@@ -39,13 +39,16 @@ bool RemoveDir(std::string_view dosPath);  // only an empty directory
 // exists only when that host name does, or the 8.3 name itself: an alias in the target
 // directory that happens to be the same stands for another long name, never for this file.
 // made, when given, gets the DOS path of the file made (its alias may differ from the
-// source's).
-bool CopyFile(std::string_view source, std::string_view target, std::string* made = nullptr);
+// source's). found, when given, gets the DOS path of an existing file that the copy did not
+// replace, as FindTransferTarget gives it, so that one call both tries and finds it.
+bool CopyFile(std::string_view source, std::string_view target, std::string* made = nullptr,
+              std::string* found = nullptr);
 // Renames on one host file system; otherwise copies as above and removes the source only
 // after the copy is complete, and only while its path still names the very file that was
 // copied (another program's new version saved over it meanwhile stays, and the move fails).
 // A failure leaves the source where and as it was.
-bool MoveFile(std::string_view source, std::string_view target, std::string* made = nullptr);
+bool MoveFile(std::string_view source, std::string_view target, std::string* made = nullptr,
+              std::string* found = nullptr);
 // As CopyFile and MoveFile, over an existing target that the user agreed to replace: the
 // target must be a regular file (read-only or not), and it is replaced in one rename by the
 // complete copy (or the moved file), so a failure leaves it as it was, flags included. A
@@ -63,8 +66,9 @@ bool MoveOver(std::string_view source, std::string_view target, std::string* mad
 // replaces a file that the run itself moved there (it fails, its source kept), since the
 // file moved before would be lost with it. A move reported done whose source a flush could
 // not remove failed after all: TakeFailedMove gives its source's DOS path, once, and its copy
-// is taken back unless another program's new version now stands at the source. Until the flush, a move of the run leaves the file in both places, so nothing
-// is lost whenever the program or the machine stops.
+// is taken back unless another program's new version now stands at the source. Until the flush, a
+// move of the run leaves the file in both places, so nothing is lost whenever the program or the
+// machine stops.
 void BeginMoveRun();
 void FlushMoveRun();
 void EndMoveRun();  // flushes, and closes the run

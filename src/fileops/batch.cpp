@@ -65,9 +65,14 @@ bool TransferTaggedFile(std::string_view name, bool moving, uint64_t* knownFree)
         NoRoom = true;
         return CompleteMovesSoFar(moving) || SpaceNoticeInRun();
     }
-    bool replacing = TargetExists(source, target);
-    if (replacing && (CompleteMovesSoFar(moving) || !BatchOverwritePrompt(target))) return false;
-    if (!TransferFile(source, target, moving, replacing)) {
+    // Tried at once: the same call finds a file already there, which is asked about only then.
+    bool found = false;
+    bool done = TransferFile(source, target, moving, false, &found);
+    if (found) {
+        if (CompleteMovesSoFar(moving) || !BatchOverwritePrompt(target)) return false;
+        done = TransferFile(source, target, moving, true);
+    }
+    if (!done) {
         if (CompleteMovesSoFar(moving)) return true;
         return FailureNoticeInRun(moving ? "Move failed." : "Copy failed.");
     }

@@ -181,9 +181,15 @@ bool OverwriteDialog(std::string_view target) {
     return IsYesKey();
 }
 
-bool TransferFile(std::string_view source, ShortString<255>& target, bool moving, bool replacing) {
+bool TransferFile(std::string_view source, ShortString<255>& target, bool moving, bool replacing,
+                  bool* found) {
     ShortString<255> dest = target;
     if (replacing)
         return moving ? MoveOver(source, dest, &target) : CopyOver(source, dest, &target);
-    return moving ? MoveFile(source, dest, &target) : CopyFile(source, dest, &target);
+    ShortString<255> existing;
+    bool done = moving ? MoveFile(source, dest, &target, &existing)
+                       : CopyFile(source, dest, &target, &existing);
+    if (found) *found = !existing.Empty();
+    if (!existing.Empty()) target = existing;
+    return done;
 }

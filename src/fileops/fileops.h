@@ -55,8 +55,11 @@ bool OverwriteDialog(std::string_view target);
 // agreed to replace, read-only or not: it is replaced only by the complete file and stays as
 // it was, read-only flag included, when anything fails. False when the file system refused
 // (a target that is the source under another path too). On success target names the file
-// that holds the data (the source's long name may have another alias there).
-bool TransferFile(std::string_view source, ShortString<255>& target, bool moving, bool replacing);
+// that holds the data (the source's long name may have another alias there). When not
+// replacing, a file already under target's name stays as it is and the transfer fails:
+// found, when given, gets true, and target names that file, as TargetExists would.
+bool TransferFile(std::string_view source, ShortString<255>& target, bool moving, bool replacing,
+                  bool* found = nullptr);
 // Whether CurrentDir + name fits in a path. In a directory deep enough that it does not, the
 // cut path would name another file (ABCDEFGH.MOD cut to ABCDE): the file is then left alone,
 // with the notice "Path too long.".

@@ -118,31 +118,47 @@ void ClearReadOnly(std::string_view path) {
 
 namespace {
 
-// A runtime copy or move, with the path of the file it made given back as a shell path.
-bool Transfer(bool (*transfer)(std::string_view, std::string_view, std::string*),
-              std::string_view source, std::string_view dest, ShortString<255>* made) {
-    std::string madePath;
-    if (!transfer(source, dest, made ? &madePath : nullptr)) return false;
-    if (made) *made = ShortString<255>(madePath);
-    return true;
+using RuntimeTransfer = bool (*)(std::string_view, std::string_view, std::string*, std::string*);
+
+// A runtime copy or move, with the paths of the file it made, or of the file it found in its
+// way, given back as shell paths.
+bool Transfer(RuntimeTransfer transfer, std::string_view source, std::string_view dest,
+              ShortString<255>* made, ShortString<255>* found = nullptr) {
+    std::string madePath, foundPath;
+    bool done = transfer(source, dest, made ? &madePath : nullptr, found ? &foundPath : nullptr);
+    if (done && made) *made = ShortString<255>(madePath);
+    if (!done && found) *found = ShortString<255>(foundPath);
+    return done;
+}
+
+bool RuntimeCopyOver(std::string_view source, std::string_view dest, std::string* made,
+                     std::string*) {
+    return dos::CopyOver(source, dest, made);
+}
+
+bool RuntimeMoveOver(std::string_view source, std::string_view dest, std::string* made,
+                     std::string*) {
+    return dos::MoveOver(source, dest, made);
 }
 
 }  // namespace
 
-bool CopyFile(std::string_view source, std::string_view dest, ShortString<255>* made) {
-    return Transfer(dos::CopyFile, source, dest, made);
+bool CopyFile(std::string_view source, std::string_view dest, ShortString<255>* made,
+              ShortString<255>* found) {
+    return Transfer(dos::CopyFile, source, dest, made, found);
 }
 
-bool MoveFile(std::string_view source, std::string_view dest, ShortString<255>* made) {
-    return Transfer(dos::MoveFile, source, dest, made);
+bool MoveFile(std::string_view source, std::string_view dest, ShortString<255>* made,
+              ShortString<255>* found) {
+    return Transfer(dos::MoveFile, source, dest, made, found);
 }
 
 bool CopyOver(std::string_view source, std::string_view dest, ShortString<255>* made) {
-    return Transfer(dos::CopyOver, source, dest, made);
+    return Transfer(RuntimeCopyOver, source, dest, made);
 }
 
 bool MoveOver(std::string_view source, std::string_view dest, ShortString<255>* made) {
-    return Transfer(dos::MoveOver, source, dest, made);
+    return Transfer(RuntimeMoveOver, source, dest, made);
 }
 
 void BeginMoveRun() {

@@ -73,9 +73,14 @@ void ClearReadOnly(std::string_view path);
 // Dest then holds Source's data (MoveFile removes Source); false when the runtime reports
 // the operation failed, in which case the source is as it was and no target was made. Made,
 // when given, gets the path of the file that now holds the data: a copy keeps the source's
-// long host name, whose alias in Dest's directory may differ from Dest's name.
-bool CopyFile(std::string_view source, std::string_view dest, ShortString<255>* made = nullptr);
-bool MoveFile(std::string_view source, std::string_view dest, ShortString<255>* made = nullptr);
+// long host name, whose alias in Dest's directory may differ from Dest's name. A file
+// already there is never replaced: found, when given, then gets its path (as TargetExists
+// gives it), so a run can try first and ask only about the files it meets; it stays empty
+// when the copy or move failed otherwise.
+bool CopyFile(std::string_view source, std::string_view dest, ShortString<255>* made = nullptr,
+              ShortString<255>* found = nullptr);
+bool MoveFile(std::string_view source, std::string_view dest, ShortString<255>* made = nullptr,
+              ShortString<255>* found = nullptr);
 // The same over an existing Dest that the user agreed to replace, read-only or not: Dest is
 // replaced only by the complete file, and stays as it was when anything fails. Dest that is
 // Source itself under another path (a link, a bind mount) is refused.

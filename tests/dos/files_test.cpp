@@ -235,7 +235,12 @@ TEST_F(FilesTest, AnAliasOfAnotherLongNameIsNoTargetOfTheCopy) {
     // Now the host name is there: it is the one target, under whatever alias it has.
     EXPECT_TRUE(dos::FindTransferTarget(source, target, &existing));
     EXPECT_EQ(existing, made);
-    EXPECT_FALSE(dos::CopyFile(source, target));
+    // A copy or move refused by it finds it as well.
+    for (auto transfer : {dos::CopyFile, dos::MoveFile}) {
+        std::string found;
+        EXPECT_FALSE(transfer(source, target, nullptr, &found));
+        EXPECT_EQ(found, made);
+    }
     WriteHostFile("c/my song - final.mod", Content(8));
     EXPECT_TRUE(dos::CopyOver(source, existing));
     EXPECT_EQ(ReadHostFile("d/my song - final.mod"), Content(8));
@@ -244,6 +249,17 @@ TEST_F(FilesTest, AnAliasOfAnotherLongNameIsNoTargetOfTheCopy) {
     EXPECT_EQ(made, existing);
     EXPECT_FALSE(HostExists("c/my song - final.mod"));
     EXPECT_EQ(ReadHostFile("d/my song - demo.mod"), Content(3));
+}
+
+// A directory in the way is no file to replace: the transfer fails and finds nothing.
+TEST_F(FilesTest, ADirectoryInTheWayIsNotFoundAsATarget) {
+    MakeTree({{"c/A.TXT", 1}, {"d/A.TXT/"}});
+    for (auto transfer : {dos::CopyFile, dos::MoveFile}) {
+        std::string found;
+        EXPECT_FALSE(transfer("C:\\A.TXT", "D:\\A.TXT", nullptr, &found));
+        EXPECT_EQ(found, "");
+    }
+    EXPECT_TRUE(HostExists("c/A.TXT"));
 }
 
 TEST_F(FilesTest, AnEightThreeNameMeetsItsCaseTwinAsDosDoes) {
