@@ -166,6 +166,8 @@ struct Located {
     std::string Host;
     bool Exists = false;
     bool WantsDir = false;  // the path was given with a trailing backslash
+    // The entry as a transfer looked at it for its size (links followed), when it did.
+    std::optional<struct stat> Seen;
 };
 
 bool Locate(std::string_view dosPath, Located* loc) {
@@ -306,10 +308,16 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
 // Opens a regular file for reading (opened, when given, gets what it is). Pipes, devices,
 // sockets and broken links are refused before anything opens them, so no copy or read can
-// hang on them.
-int OpenRegularForReading(const std::string& host, struct stat* opened = nullptr) {
+// hang on them. seen, when given, is what a look at the entry just before found.
+int OpenRegularForReading(const std::string& host, struct stat* opened = nullptr,
+                          const struct stat* seen = nullptr) {
     struct stat st;
-    if (HostStat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (seen) {
+        st = *seen;
+    } else if (HostStat(host.c_str(), &st) != 0) {
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) return -1;
     int fd = HostOpen(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
     if (!opened) opened = &st;
@@ -467,15 +475,15 @@ bool PlaceCopy(int out, std::string temporary, const std::string& to, Existing e
 // them only once the copy is complete (and, when it replaces a file or is asked to, on the
 // disk); on any failure nothing of the copy remains and an old `to` stays as it was. A `to`
 // that is the source itself under another path is refused. copied, when given, gets the
-// source as it was opened.
+// source as it was opened; seen, when given, is what a look at the source just before found.
 //
 // The copy is made as a file without a name, which no crash can leave behind, and named only
 // once complete. Hosts without such files get a temporary name, removed on a failure and on
 // a signal that ends the program.
 bool CopyHostFile(const std::string& from, const std::string& to, Existing existing, Flush flush,
-                  struct stat* copied = nullptr) {
+                  struct stat* copied = nullptr, const struct stat* seen = nullptr) {
     struct stat source;
-    int in = OpenRegularForReading(from, &source);
+    int in = OpenRegularForReading(from, &source, seen);
     if (in < 0) return false;
     if (existing == Existing::Replace && IsFileOf(to, source)) {
         HostClose(in);
@@ -741,7 +749,8 @@ bool RenameOrCopyHostFile(const Located& source, const std::string& to, Existing
     }
     bool deferred = MoveRun.Open && existing == Existing::Refuse;
     struct stat copied;
-    if (!CopyHostFile(from, to, existing, deferred ? Flush::No : Flush::ToDisk, &copied))
+    const struct stat* seen = source.Seen ? &*source.Seen : nullptr;
+    if (!CopyHostFile(from, to, existing, deferred ? Flush::No : Flush::ToDisk, &copied, seen))
         return false;
     if (!deferred) return RemoveSourceOfMove(from, to, copied, existing);
     MoveRun.Pending.push_back({source.Full, from, to, copied});
@@ -784,14 +793,29 @@ bool FoundTargetFile(const Located& to, const TargetEntry& entry, std::string* f
     return true;
 }
 
+// Whether room has room for the source's size. The look at the source serves its copy too.
+bool HasRoomFor(Located* from, const RoomCheck& room) {
+    uint64_t size = 0;  // what cannot be looked at (a broken link) takes no room
+    struct stat st;
+    if (HostStat(from->Host.c_str(), &st) == 0) {
+        from->Seen = st;
+        if (S_ISREG(st.st_mode)) size = static_cast<uint64_t>(st.st_size);
+    }
+    if (room(size)) return true;
+    errno = ENOSPC;
+    return false;
+}
+
 // A copy or move of the file `source` to the path `target`; made gets the DOS path of the
-// file it made or replaced, found that of the file that refused it (FoundTargetFile).
+// file it made or replaced, found that of the file that refused it (FoundTargetFile). room,
+// when given, is asked before anything else is done.
 bool Transfer(std::string_view source, std::string_view target, bool moving, Existing existing,
-              std::string* made, std::string* found = nullptr) {
+              std::string* made, std::string* found = nullptr, const RoomCheck& room = {}) {
     OneLookAtReports look;
     Located from, to;
     if (!LocateExisting(source, &from) || from.WantsDir || IsRoot(from)) return false;
     if (!Locate(target, &to) || to.WantsDir) return false;
+    if (room && !HasRoomFor(&from, room)) return false;
     TargetEntry entry = TargetOf(from, to);
     if (entry.Exists && existing == Existing::Refuse) {
         if (found) FoundTargetFile(to, entry, found);
@@ -802,7 +826,8 @@ bool Transfer(std::string_view source, std::string_view target, bool moving, Exi
     if (!entry.Exists) existing = Existing::Refuse;
     bool done = moving ? MoveHostFile(from, entry.Host, existing)
                        : CopyHostFile(from.Host, entry.Host, existing,
-                                      existing == Existing::Replace ? Flush::ToDisk : Flush::No);
+                                      existing == Existing::Replace ? Flush::ToDisk : Flush::No,
+                                      nullptr, from.Seen ? &*from.Seen : nullptr);
     if (done && made) *made = DosPathOfTarget(to, entry.Host);
     return done;
 }
@@ -862,13 +887,13 @@ bool RemoveDir(std::string_view dosPath) {
 }
 
 bool CopyFile(std::string_view source, std::string_view target, std::string* made,
-              std::string* found) {
-    return Transfer(source, target, false, Existing::Refuse, made, found);
+              std::string* found, const RoomCheck& room) {
+    return Transfer(source, target, false, Existing::Refuse, made, found, room);
 }
 
 bool MoveFile(std::string_view source, std::string_view target, std::string* made,
-              std::string* found) {
-    return Transfer(source, target, true, Existing::Refuse, made, found);
+              std::string* found, const RoomCheck& room) {
+    return Transfer(source, target, true, Existing::Refuse, made, found, room);
 }
 
 bool CopyOver(std::string_view source, std::string_view target, std::string* made) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,15 +41,19 @@ bool RemoveDir(std::string_view dosPath);  // only an empty directory
 // directory that happens to be the same stands for another long name, never for this file.
 // made, when given, gets the DOS path of the file made (its alias may differ from the
 // source's). found, when given, gets the DOS path of an existing file that the copy did not
-// replace, as FindTransferTarget gives it, so that one call both tries and finds it.
+// replace, as FindTransferTarget gives it, so that one call both tries and finds it. room,
+// when given, is asked first whether the target's drive has room for the source's size (0 for
+// what is not a regular file): when it answers no, the copy fails (errno ENOSPC) and nothing
+// else is done.
+using RoomCheck = std::function<bool(uint64_t bytes)>;
 bool CopyFile(std::string_view source, std::string_view target, std::string* made = nullptr,
-              std::string* found = nullptr);
+              std::string* found = nullptr, const RoomCheck& room = {});
 // Renames on one host file system; otherwise copies as above and removes the source only
 // after the copy is complete, and only while its path still names the very file that was
 // copied (another program's new version saved over it meanwhile stays, and the move fails).
 // A failure leaves the source where and as it was.
 bool MoveFile(std::string_view source, std::string_view target, std::string* made = nullptr,
-              std::string* found = nullptr);
+              std::string* found = nullptr, const RoomCheck& room = {});
 // As CopyFile and MoveFile, over an existing target that the user agreed to replace: the
 // target must be a regular file (read-only or not), and it is replaced in one rename by the
 // complete copy (or the moved file), so a failure leaves it as it was, flags included. A

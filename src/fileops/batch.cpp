@@ -56,18 +56,20 @@ bool CompleteMovesSoFar(bool moving) {
 
 // One tagged file of a copy or move run. Skipped files get their notice here; true when an
 // Esc ended it.
-bool TransferTaggedFile(std::string_view name, bool moving, uint64_t* knownFree) {
+bool TransferTaggedFile(std::string_view name, bool moving, RoomInRun* room) {
     if (!FitsInPath(name))
         return CompleteMovesSoFar(moving) || FailureNoticeInRun("Path too long.");
     ShortString<255> source = CurrentDir + name;
     ShortString<255> target = DestPath + name;
-    if (!DestinationHasRoomFor(source, moving, knownFree)) {
+    // Tried at once: the same call asks for room, then finds a file already there, which is
+    // asked about only then.
+    RoomInRun* asked = NeedsRoom(moving) ? room : nullptr;
+    bool found = false;
+    bool done = TransferFile(source, target, moving, false, &found, asked);
+    if (asked && asked->Refused) {
         NoRoom = true;
         return CompleteMovesSoFar(moving) || SpaceNoticeInRun();
     }
-    // Tried at once: the same call finds a file already there, which is asked about only then.
-    bool found = false;
-    bool done = TransferFile(source, target, moving, false, &found);
     if (found) {
         if (CompleteMovesSoFar(moving) || !BatchOverwritePrompt(target)) return false;
         done = TransferFile(source, target, moving, true);
@@ -86,12 +88,12 @@ void TransferTaggedFiles(bool moving) {
     CollectTagged(false);
     BatchProgress(moving ? "Moving file:" : "Copying file:");
     if (moving) BeginMoveRun();
-    uint64_t knownFree = 0;  // on DestPath's drive
+    RoomInRun room = {DestPath[0], 0, false};
     for (int32_t k = 1; k <= TagCount; ++k) {
         NoRoom = false;
         ShortString<12> name = TagMemory[k];
         ShowBatchFile(name);
-        if (TransferTaggedFile(name, moving, &knownFree) || PollAbort()) break;
+        if (TransferTaggedFile(name, moving, &room) || PollAbort()) break;
     }
     if (!moving) return;
     EndMoveRun();

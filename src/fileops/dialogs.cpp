@@ -130,11 +130,12 @@ bool DestinationIsUsable() {
     return true;
 }
 
-bool DestinationHasRoomFor(std::string_view source, bool moving, uint64_t* knownFree) {
-    bool moveOnSameDrive = moving && DestPath[0] == CurrentDir[0];
-    if (moveOnSameDrive) return true;
-    return knownFree ? DiskHasRoomInRun(DestPath[0], source, knownFree)
-                     : DiskHasRoom(DestPath[0], source);
+bool NeedsRoom(bool moving) {
+    return !moving || DestPath[0] != CurrentDir[0];
+}
+
+bool DestinationHasRoomFor(std::string_view source, bool moving) {
+    return !NeedsRoom(moving) || DiskHasRoom(DestPath[0], source);
 }
 
 bool NoticeBox(int x1, int y1, int x2, int y2, int textRow, std::string_view text, int frameColour,
@@ -182,13 +183,13 @@ bool OverwriteDialog(std::string_view target) {
 }
 
 bool TransferFile(std::string_view source, ShortString<255>& target, bool moving, bool replacing,
-                  bool* found) {
+                  bool* found, RoomInRun* room) {
     ShortString<255> dest = target;
     if (replacing)
         return moving ? MoveOver(source, dest, &target) : CopyOver(source, dest, &target);
     ShortString<255> existing;
-    bool done = moving ? MoveFile(source, dest, &target, &existing)
-                       : CopyFile(source, dest, &target, &existing);
+    bool done = moving ? MoveFile(source, dest, &target, &existing, room)
+                       : CopyFile(source, dest, &target, &existing, room);
     if (found) *found = !existing.Empty();
     if (!existing.Empty()) target = existing;
     return done;

@@ -32,9 +32,11 @@ void RedrawDestinationField();  // the field drawn again over itself with the co
 // Otherwise the whole screen is put back, after "Invalid directory." over the field drawn
 // again when the directory is not there, and false is returned.
 bool DestinationIsUsable();
-// Whether DestPath's drive has room for source; a move within one drive needs none, and its
-// drive is then not asked. knownFree, when given, is that of DiskHasRoomInRun.
-bool DestinationHasRoomFor(std::string_view source, bool moving, uint64_t* knownFree = nullptr);
+// Whether a copy, or a move, needs room on DestPath's drive: a move within one drive needs
+// none, and its drive is then not asked.
+bool NeedsRoom(bool moving);
+// Whether DestPath's drive has room for source, where it needs any.
+bool DestinationHasRoomFor(std::string_view source, bool moving);
 // The notices draw, hold (HoldNotice, whose rule and answer they pass on) and leave the
 // screen for the caller to put back.
 bool NoticeBox(int x1, int y1, int x2, int y2, int textRow, std::string_view text, int frameColour,
@@ -57,9 +59,10 @@ bool OverwriteDialog(std::string_view target);
 // (a target that is the source under another path too). On success target names the file
 // that holds the data (the source's long name may have another alias there). When not
 // replacing, a file already under target's name stays as it is and the transfer fails:
-// found, when given, gets true, and target names that file, as TargetExists would.
+// found, when given, gets true, and target names that file, as TargetExists would. room,
+// when given, is asked first (RoomInRun): a file that does not fit is neither copied nor moved.
 bool TransferFile(std::string_view source, ShortString<255>& target, bool moving, bool replacing,
-                  bool* found = nullptr);
+                  bool* found = nullptr, RoomInRun* room = nullptr);
 // Whether CurrentDir + name fits in a path. In a directory deep enough that it does not, the
 // cut path would name another file (ABCDEFGH.MOD cut to ABCDE): the file is then left alone,
 // with the notice "Path too long.".

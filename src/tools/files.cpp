@@ -38,9 +38,13 @@ bool DiskHasRoom(char drive, std::string_view path) {
 // at most what the drive has left after the run's own copies. Another program that fills the
 // drive meanwhile makes a copy fail on a full disk, which leaves nothing of it behind.
 bool DiskHasRoomInRun(char drive, std::string_view path, uint64_t* knownFree) {
-    constexpr uint64_t MarginPerFile = 1 << 20;
     uint64_t size = 0;  // a directory's is 0; so is that of a file that is not there
     if (!dos::GetFileSize(path, &size)) size = 0;
+    return DiskHasRoomForBytesInRun(drive, size, knownFree);
+}
+
+bool DiskHasRoomForBytesInRun(char drive, uint64_t size, uint64_t* knownFree) {
+    constexpr uint64_t MarginPerFile = 1 << 20;
     uint64_t needed = size + MarginPerFile;
     if (*knownFree < needed) {
         if (!dos::DiskFree(UpCase(drive), knownFree)) {
@@ -118,39 +122,50 @@ void ClearReadOnly(std::string_view path) {
 
 namespace {
 
-using RuntimeTransfer = bool (*)(std::string_view, std::string_view, std::string*, std::string*);
+using RuntimeTransfer = bool (*)(std::string_view, std::string_view, std::string*, std::string*,
+                                 const dos::RoomCheck&);
 
 // A runtime copy or move, with the paths of the file it made, or of the file it found in its
-// way, given back as shell paths.
+// way, given back as shell paths; room is asked by the runtime when given.
 bool Transfer(RuntimeTransfer transfer, std::string_view source, std::string_view dest,
-              ShortString<255>* made, ShortString<255>* found = nullptr) {
+              ShortString<255>* made, ShortString<255>* found = nullptr,
+              RoomInRun* room = nullptr) {
     std::string madePath, foundPath;
-    bool done = transfer(source, dest, made ? &madePath : nullptr, found ? &foundPath : nullptr);
+    dos::RoomCheck check;
+    if (room) {
+        room->Refused = false;
+        check = [room](uint64_t bytes) {
+            room->Refused = !DiskHasRoomForBytesInRun(room->Drive, bytes, &room->KnownFree);
+            return !room->Refused;
+        };
+    }
+    bool done =
+        transfer(source, dest, made ? &madePath : nullptr, found ? &foundPath : nullptr, check);
     if (done && made) *made = ShortString<255>(madePath);
     if (!done && found) *found = ShortString<255>(foundPath);
     return done;
 }
 
 bool RuntimeCopyOver(std::string_view source, std::string_view dest, std::string* made,
-                     std::string*) {
+                     std::string*, const dos::RoomCheck&) {
     return dos::CopyOver(source, dest, made);
 }
 
 bool RuntimeMoveOver(std::string_view source, std::string_view dest, std::string* made,
-                     std::string*) {
+                     std::string*, const dos::RoomCheck&) {
     return dos::MoveOver(source, dest, made);
 }
 
 }  // namespace
 
 bool CopyFile(std::string_view source, std::string_view dest, ShortString<255>* made,
-              ShortString<255>* found) {
-    return Transfer(dos::CopyFile, source, dest, made, found);
+              ShortString<255>* found, RoomInRun* room) {
+    return Transfer(dos::CopyFile, source, dest, made, found, room);
 }
 
 bool MoveFile(std::string_view source, std::string_view dest, ShortString<255>* made,
-              ShortString<255>* found) {
-    return Transfer(dos::MoveFile, source, dest, made, found);
+              ShortString<255>* found, RoomInRun* room) {
+    return Transfer(dos::MoveFile, source, dest, made, found, room);
 }
 
 bool CopyOver(std::string_view source, std::string_view dest, ShortString<255>* made) {

@@ -56,6 +56,15 @@ bool DiskHasRoom(char drive, std::string_view path);
 // The same answer for one file of a run of copies to one drive: knownFree (0 at the start of
 // the run) keeps what the drive was last found to have free, less the run's copies since.
 bool DiskHasRoomInRun(char drive, std::string_view path, uint64_t* knownFree);
+// The same for a file of that many bytes.
+bool DiskHasRoomForBytesInRun(char drive, uint64_t bytes, uint64_t* knownFree);
+// The room a run of copies or moves has on its target drive, for CopyFile and MoveFile to ask
+// as DiskHasRoomInRun would, once they know the source's size and before anything else.
+struct RoomInRun {
+    char Drive;
+    uint64_t KnownFree;  // 0 at the start of the run
+    bool Refused;        // the last file asked about did not fit: it was neither copied nor moved
+};
 ShortString<26> ListDrives();
 bool IsDriveLetter(char c);             // 'A'..'Z'
 int DriveNumber(char letter);           // 'A' = 1, as the runtime's drive services count
@@ -76,11 +85,11 @@ void ClearReadOnly(std::string_view path);
 // long host name, whose alias in Dest's directory may differ from Dest's name. A file
 // already there is never replaced: found, when given, then gets its path (as TargetExists
 // gives it), so a run can try first and ask only about the files it meets; it stays empty
-// when the copy or move failed otherwise.
+// when the copy or move failed otherwise. room, when given, is asked first (RoomInRun).
 bool CopyFile(std::string_view source, std::string_view dest, ShortString<255>* made = nullptr,
-              ShortString<255>* found = nullptr);
+              ShortString<255>* found = nullptr, RoomInRun* room = nullptr);
 bool MoveFile(std::string_view source, std::string_view dest, ShortString<255>* made = nullptr,
-              ShortString<255>* found = nullptr);
+              ShortString<255>* found = nullptr, RoomInRun* room = nullptr);
 // The same over an existing Dest that the user agreed to replace, read-only or not: Dest is
 // replaced only by the complete file, and stays as it was when anything fails. Dest that is
 // Source itself under another path (a link, a bind mount) is refused.

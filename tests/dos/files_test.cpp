@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -238,7 +239,7 @@ TEST_F(FilesTest, AnAliasOfAnotherLongNameIsNoTargetOfTheCopy) {
     // A copy or move refused by it finds it as well.
     for (auto transfer : {dos::CopyFile, dos::MoveFile}) {
         std::string found;
-        EXPECT_FALSE(transfer(source, target, nullptr, &found));
+        EXPECT_FALSE(transfer(source, target, nullptr, &found, {}));
         EXPECT_EQ(found, made);
     }
     WriteHostFile("c/my song - final.mod", Content(8));
@@ -251,12 +252,39 @@ TEST_F(FilesTest, AnAliasOfAnotherLongNameIsNoTargetOfTheCopy) {
     EXPECT_EQ(ReadHostFile("d/my song - demo.mod"), Content(3));
 }
 
+// A copy or move given a room check asks it with the source's size before anything else: a
+// refusal leaves everything as it was, an existing target not even looked at.
+TEST_F(FilesTest, ATransferAsksForRoomFirstAndMakesNothingWhenRefused) {
+    MakeTree({{"c/A.TXT", 7}, {"d/A.TXT", 1}});
+    for (auto transfer : {dos::CopyFile, dos::MoveFile}) {
+        std::vector<uint64_t> asked;
+        std::string found;
+        errno = 0;
+        EXPECT_FALSE(transfer("C:\\A.TXT", "D:\\B.TXT", nullptr, &found, [&](uint64_t bytes) {
+            asked.push_back(bytes);
+            return false;
+        }));
+        EXPECT_EQ(errno, ENOSPC);
+        EXPECT_FALSE(transfer("C:\\A.TXT", "D:\\A.TXT", nullptr, &found, [&](uint64_t bytes) {
+            asked.push_back(bytes);
+            return false;
+        }));
+        EXPECT_EQ(found, "") << "the target is not looked at";
+        EXPECT_EQ(asked, (std::vector<uint64_t>{7, 7}));
+        EXPECT_EQ(HostNames("d"), std::vector<std::string>{"A.TXT"});
+        EXPECT_EQ(ReadHostFile("c/A.TXT"), Content(7));
+    }
+    EXPECT_TRUE(dos::MoveFile("C:\\A.TXT", "D:\\B.TXT", nullptr, nullptr,
+                              [](uint64_t bytes) { return bytes == 7; }));
+    EXPECT_EQ(ReadHostFile("d/B.TXT"), Content(7));
+}
+
 // A directory in the way is no file to replace: the transfer fails and finds nothing.
 TEST_F(FilesTest, ADirectoryInTheWayIsNotFoundAsATarget) {
     MakeTree({{"c/A.TXT", 1}, {"d/A.TXT/"}});
     for (auto transfer : {dos::CopyFile, dos::MoveFile}) {
         std::string found;
-        EXPECT_FALSE(transfer("C:\\A.TXT", "D:\\A.TXT", nullptr, &found));
+        EXPECT_FALSE(transfer("C:\\A.TXT", "D:\\A.TXT", nullptr, &found, {}));
         EXPECT_EQ(found, "");
     }
     EXPECT_TRUE(HostExists("c/A.TXT"));
