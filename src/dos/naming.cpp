@@ -143,17 +143,23 @@ void DosNameIndex::Add(const NamedEntry* entries, uint32_t entry) {
     slots_[slot] = entry + 1;
 }
 
-void DosNameIndex::Rebuild(const NamedEntry* entries, size_t count) {
-    Clear(count);
+void DosNameIndex::Rebuild(const NamedEntry* entries, size_t count, size_t room) {
+    Clear(room);
     for (size_t i = 0; i < count; ++i)
         if (entries[i].Dos[0] != ' ') Add(entries, static_cast<uint32_t>(i));
 }
 
-// Rebuilt instead once the index would pass three-quarter load.
+void DosNameIndex::Rebuild(const NamedEntry* entries, size_t count) {
+    Rebuild(entries, count, count);
+}
+
+// Rebuilt instead once the index would pass three-quarter load, with room for twice the
+// entries, so that a run of new names (a tagged copy into the directory) rebuilds it only
+// now and then.
 void DosNameIndex::Inserted(const NamedEntry* entries, size_t count, size_t at) {
     size_t slots = slots_.Size();
     if (count * 4 > slots * 3) {
-        Rebuild(entries, count);
+        Rebuild(entries, count, count * 2);
         return;
     }
     for (size_t slot = 0; slot < slots; ++slot)

@@ -119,4 +119,29 @@ TEST(Naming, ANewNameBesideNamedOnesIsNamedAsByARead) {
     }
 }
 
+// Names inserted one by one (as a run of copies adds them, each at its place in host byte
+// order) are found at the positions they end up in, across the index's rebuilds.
+TEST(Naming, AnIndexKeptThroughManyInsertionsFindsEveryName) {
+    std::vector<std::string> hostNames;
+    for (int i = 0; i < 600; ++i) hostNames.push_back("F" + std::to_string(1000 + i) + ".DAT");
+    Names all(hostNames);
+    std::vector<dos::NamedEntry> entries;
+    dos::DosNameIndex index;
+    index.Clear(0);
+    // Every other name first from the end, then the rest from the start: new names land at the
+    // front, in the middle and at the back.
+    std::vector<size_t> order;
+    for (size_t i = hostNames.size(); i >= 2; i -= 2) order.push_back(i - 2);
+    for (size_t i = 1; i < hostNames.size(); i += 2) order.push_back(i);
+    for (size_t n : order) {
+        size_t at = 0;
+        while (at < entries.size() && entries[at].HostName < all.Entries[n].HostName) ++at;
+        entries.insert(entries.begin() + static_cast<long>(at), all.Entries[n]);
+        index.Inserted(entries.data(), entries.size(), at);
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(index.Find(entries.data(), entries[i].Dos), static_cast<long>(i))
+            << dos::FieldToName(entries[i].Dos);
+}
+
 }  // namespace

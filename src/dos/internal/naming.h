@@ -53,6 +53,7 @@ class DosNameIndex {
     void Inserted(const NamedEntry* entries, size_t count, size_t at);
 
   private:
+    void Rebuild(const NamedEntry* entries, size_t count, size_t room);
     PodArray<uint32_t> slots_;
 };
 
