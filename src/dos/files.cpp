@@ -70,9 +70,10 @@ int HostCreateTemporary(char* pattern) {
     return faults::Inject(Call::Create) ? -1 : mkostemp(pattern, O_CLOEXEC);
 }
 // A new file without a name in dir, which is gone with its descriptor unless it is linked.
-int HostCreateUnnamed(const std::string& dir) {
+// Nothing can reach it by a name meanwhile, so it is made with the permissions it is to have.
+int HostCreateUnnamed(const std::string& dir, mode_t mode) {
     return faults::Inject(Call::Create) ? -1
-                                        : open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+                                        : open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 }
 ssize_t HostRead(int fd, void* bytes, size_t count) {
     return faults::Inject(Call::Read) ? -1 : read(fd, bytes, count);
@@ -416,6 +417,15 @@ bool SameHostFile(const std::string& a, const std::string& b) {
     return HostStat(a.c_str(), &st) == 0 && IsFileOf(b, st);
 }
 
+// Gives a copy its permissions. A file made with them may have fewer (the umask and a
+// directory's default ACL take some away), and a temporary with a name has only the owner's:
+// only then are they set.
+bool GiveMode(int fd, mode_t mode) {
+    struct stat st;
+    if (HostFstat(fd, &st) != 0) return false;
+    return (st.st_mode & 0777) == mode || HostFchmod(fd, mode) == 0;
+}
+
 // Where the host has no files without a name: a temporary name, held for removal should a
 // signal end the program while the copy is written.
 int CreateNamedTemporary(const std::string& dir, std::string* temporary) {
@@ -493,7 +503,8 @@ bool CopyHostFile(const std::string& from, const std::string& to, Existing exist
     std::string dir = HostDirOf(to);
     bool durable = existing == Existing::Replace || flush == Flush::ToDisk;
     std::string temporary;
-    int out = HostCreateUnnamed(dir);
+    mode_t mode = source.st_mode & 0777;
+    int out = HostCreateUnnamed(dir, mode);
     if (out < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
         out = CreateNamedTemporary(dir, &temporary);
     if (out < 0) {
@@ -503,9 +514,8 @@ bool CopyHostFile(const std::string& from, const std::string& to, Existing exist
     // A copy that takes long is a wait: what the program drew before it is shown first.
     if (source.st_size >= LongCopyBytes) Present();
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    bool written = CopyBytes(in, out, source.st_size) &&
-                   HostFchmod(out, source.st_mode & 0777) == 0 && HostFutimens(out, times) == 0 &&
-                   (!durable || HostSync(out) == 0);
+    bool written = CopyBytes(in, out, source.st_size) && GiveMode(out, mode) &&
+                   HostFutimens(out, times) == 0 && (!durable || HostSync(out) == 0);
     HostClose(in);
     ListingUpdate update(dir);
     if (!PlaceCopy(out, temporary, to, existing, written)) return false;

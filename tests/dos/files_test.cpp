@@ -187,6 +187,20 @@ TEST_F(FilesTest, CopyKeepsBytesPermissionsAndTime) {
     EXPECT_EQ(HostNames("d"), std::vector<std::string>{"COPY.MOD"});
 }
 
+// The copy has the source's permissions whatever the umask would take from a new file.
+TEST_F(FilesTest, CopyKeepsPermissionsThatTheUmaskWouldTakeAway) {
+    mode_t umaskBefore = umask(027);
+    for (mode_t mode : {0666, 0640, 0604, 0700}) {
+        SCOPED_TRACE(mode);
+        WriteHostFile("c/A.TXT", "a");
+        chmod(Host("c/A.TXT").c_str(), mode);
+        EXPECT_TRUE(dos::CopyFile("C:\\A.TXT", "D:\\A.TXT"));
+        EXPECT_EQ(Mode("d/A.TXT"), mode);
+        unlink(Host("d/A.TXT").c_str());
+    }
+    umask(umaskBefore);
+}
+
 TEST_F(FilesTest, CopyRefusesAnExistingTargetAndAnythingButARegularFile) {
     MakeTree({{"c/A.TXT", 3},
               {"d/A.TXT", 9},
