@@ -131,6 +131,9 @@ size_t HostNamePosition(const DirListing& listing, std::string_view name) {
     return lo;
 }
 
+// While a read is sorted, an entry's Dos holds the first bytes of its host name, NUL padded.
+constexpr size_t SortKeySize = FieldNameSize;
+
 // The low bits of an entry's Flags: the host's type and whether the name begins with '.'.
 uint8_t HostFlags(unsigned char hostType, std::string_view name) {
     return static_cast<uint8_t>((hostType & HostTypeBits) | (name[0] == '.' ? HiddenNameBit : 0));
@@ -143,7 +146,6 @@ bool ReadNames(DirListing* listing) {
         if (fd >= 0) close(fd);
         return false;
     }
-    std::string cp437;
     errno = 0;
     while (const dirent* d = readdir(dir)) {
         const char* name = d->d_name;
@@ -151,9 +153,7 @@ bool ReadNames(DirListing* listing) {
         size_t length = std::strlen(name);
         ListEntry entry{
             static_cast<uint32_t>(listing->Names.Size()), {}, HostFlags(d->d_type, name)};
-        // Made while the name is fresh in the cache; the naming after the sort then reads
-        // entries only.
-        OwnDosName(std::string_view(name, length), &entry, &cp437);
+        std::memcpy(entry.Dos, name, std::min(length, SortKeySize));
         listing->Names.Append(name, length + 1);
         listing->Entries.Push(entry);
     }
@@ -165,22 +165,36 @@ bool ReadNames(DirListing* listing) {
     return error == 0;
 }
 
+// The byte of a host name at depth (0 at its end). Names sit in the names block in the order
+// the host listed them, so the sort would reach for each at random: it finds the first bytes
+// in the entry's sort key instead.
 uint8_t NameByte(const char* names, const ListEntry& e, size_t depth) {
-    return static_cast<uint8_t>(names[e.HostName + depth]);
+    return static_cast<uint8_t>(depth < SortKeySize ? e.Dos[depth] : names[e.HostName + depth]);
 }
 
 // How many bytes from depth on every name of the entries shares with the first (at least 1
 // when they all share the byte at depth, which is then not the end of a name).
 size_t SharedPrefix(const ListEntry* entries, size_t count, const char* names, size_t depth) {
-    const char* first = names + entries[0].HostName + depth;
-    size_t shared = std::strlen(first);
+    size_t shared = 0;
+    while (NameByte(names, entries[0], depth + shared) != 0) ++shared;
     for (size_t i = 1; i < count && shared > 0; ++i) {
-        const char* name = names + entries[i].HostName + depth;
         size_t n = 0;
-        while (n < shared && name[n] == first[n]) ++n;
+        while (n < shared &&
+               NameByte(names, entries[i], depth + n) == NameByte(names, entries[0], depth + n))
+            ++n;
         shared = n;
     }
     return shared;
+}
+
+// Whether a's host name comes before b's, both agreeing in their first depth bytes.
+bool NameBefore(const char* names, const ListEntry& a, const ListEntry& b, size_t depth) {
+    for (; depth < SortKeySize; ++depth) {
+        uint8_t x = NameByte(names, a, depth), y = NameByte(names, b, depth);
+        if (x != y) return x < y;
+        if (x == 0) return false;
+    }
+    return std::strcmp(names + a.HostName + depth, names + b.HostName + depth) < 0;
 }
 
 // Sorts entries whose names agree in their first depth bytes, by the bytes from there on:
@@ -224,8 +238,20 @@ void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t 
         ++depth;
     }
     std::sort(entries, entries + count, [names, depth](const ListEntry& a, const ListEntry& b) {
-        return std::strcmp(names + a.HostName + depth, names + b.HostName + depth) < 0;
+        return NameBefore(names, a, b, depth);
     });
+}
+
+// Each entry's own form of its DOS name (naming.h) in place of its sort key. The names are
+// now met out of the order they lie in, so each is asked of the memory a few entries ahead.
+void OwnDosNames(DirListing* listing) {
+    constexpr size_t Ahead = 16;
+    std::string cp437;
+    size_t count = listing->Count();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + Ahead < count) __builtin_prefetch(listing->HostName(i + Ahead));
+        OwnDosName(listing->HostName(i), &listing->Entries[i], &cp437);
+    }
 }
 
 // The names of directories whose reads have left the cache, most recent first: host names
@@ -289,6 +315,7 @@ std::shared_ptr<DirListing> ReadListing(const std::string& hostDir, const DirLis
     listing->Checked = now;
     if (!ReadNames(listing.get())) return nullptr;
     SortByHostName(listing->Entries.Data(), listing->Count(), listing->Names.Data(), 0);
+    OwnDosNames(listing.get());
     std::unique_ptr<DirListing> remembered = TakeRememberedNames(st.st_dev, st.st_ino);
     if (!earlier || earlier->Dev != st.st_dev || earlier->Ino != st.st_ino)
         earlier = remembered.get();
