@@ -39,7 +39,9 @@ struct NamedEntry {
 };
 
 // An open hash of the DOS names of a directory's entries, with linear probing: the entry
-// index + 1 in a slot, 0 when free. Sized for every entry at a load of at most 3/4.
+// index + 1 in the low bits of a slot, 0 when free, and bits of the name's hash above them,
+// so that a probe passes other names without reading their entries. Sized for every entry at
+// a load of at most 7/8.
 class DosNameIndex {
   public:
     // Empty, with room for count entries.
@@ -53,7 +55,11 @@ class DosNameIndex {
     void Inserted(const NamedEntry* entries, size_t count, size_t at);
 
   private:
+    size_t HomeSlot(uint32_t hash) const;
+    uint32_t HashBits(uint32_t hash) const;
     PodArray<uint32_t> slots_;
+    uint32_t entryBits_ = 0;  // the low bits of a slot that hold the entry
+    uint32_t entryMask_ = 0;
 };
 
 // Step 1, for each name alone: Dos gets the field form of a host name that is a valid 8.3
