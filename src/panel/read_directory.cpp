@@ -65,7 +65,7 @@ int32_t ReadSubdirectories() {
     dos::SearchRec rec;
     int status = dos::FindFirst(EntryPath("*.*"), SearchAll, &rec);
     while (status == 0) {
-        if (!IsDotEntry(rec.Name()) && rec.AttrEquals(PlainDirectory))
+        if (rec.AttrEquals(PlainDirectory) && !IsDotEntry(rec.Name()))
             EntryTable.Add({ShortString<12>(rec.Name()), 'D', 0});
         status = dos::FindNext(&rec);
     }
