@@ -200,19 +200,26 @@ bool NameBefore(const char* names, const ListEntry& a, const ListEntry& b, size_
 // Sorts entries whose names agree in their first depth bytes, by the bytes from there on:
 // a most-significant-byte radix sort in place (the listing of a large directory is sorted
 // without a second copy of it). The largest bucket is sorted by the loop, the others by
-// recursion, so recursion stays shallower than log2 of the count.
+// recursion, so recursion stays shallower than log2 of the count. Only the buckets from the
+// lowest byte met to the highest are visited: names of digits fill ten of the 256.
 void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t depth) {
     constexpr size_t SmallCount = 16;
     while (count > SmallCount) {
         size_t sizes[256] = {};
-        for (size_t i = 0; i < count; ++i) ++sizes[NameByte(names, entries[i], depth)];
-        if (sizes[NameByte(names, entries[0], depth)] == count) {
+        size_t lo = 255, hi = 0;
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t b = NameByte(names, entries[i], depth);
+            ++sizes[b];
+            lo = std::min<size_t>(lo, b);
+            hi = std::max<size_t>(hi, b);
+        }
+        if (lo == hi) {
             depth += SharedPrefix(entries, count, names, depth);  // long names often share one
             continue;
         }
         size_t next[256];
-        for (size_t b = 0, start = 0; b < 256; start += sizes[b++]) next[b] = start;
-        for (size_t b = 0, end = 0; b < 256; ++b) {
+        for (size_t b = lo, start = 0; b <= hi; start += sizes[b++]) next[b] = start;
+        for (size_t b = lo, end = 0; b <= hi; ++b) {
             end += sizes[b];
             while (next[b] < end) {
                 ListEntry moving = entries[next[b]];
@@ -225,14 +232,16 @@ void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t 
             }
         }
         // Bucket 0 holds a name that ends here: there is at most one.
-        size_t largest = 1;
-        for (size_t b = 2; b < 256; ++b)
+        size_t first = std::max<size_t>(lo, 1);
+        size_t largest = first;
+        for (size_t b = first + 1; b <= hi; ++b)
             if (sizes[b] > sizes[largest]) largest = b;
-        for (size_t b = 1, start = sizes[0]; b < 256; start += sizes[b++])
+        size_t largestStart = 0;
+        for (size_t b = first, start = sizes[0]; b <= hi; start += sizes[b++]) {
+            if (b == largest) largestStart = start;
             if (b != largest && sizes[b] > 1)
                 SortByHostName(entries + start, sizes[b], names, depth + 1);
-        size_t largestStart = 0;
-        for (size_t b = 0; b < largest; ++b) largestStart += sizes[b];
+        }
         entries += largestStart;
         count = sizes[largest];
         ++depth;

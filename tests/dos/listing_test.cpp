@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -256,6 +257,45 @@ TEST_F(Listing, ASearchInProgressSeesEveryEntryWhileTheyAreErased) {
     }
     EXPECT_EQ(erased, (std::vector<std::string>{"A", "B", "C", "D", "E"}));
     EXPECT_EQ(Search("C:\\D\\*.*"), (std::vector<Seen>{{".", 0}, {"..", 0}}));
+}
+
+// A read large enough to be sorted by buckets lists its names in host byte order and finds
+// each by its DOS name: names that are prefixes of others, names that share their first 11
+// bytes or far more, case twins, bytes above 0x7F, many names of one alias stem.
+TEST_F(Listing, ALargeReadIsInHostByteOrderAndFindsEveryDosName) {
+    std::vector<std::string> names = {"a",
+                                      "ab",
+                                      "abc",
+                                      "abcdefghijk",
+                                      "abcdefghijkl",
+                                      "abcdefghijkm",
+                                      "ABCDEFGHIJK",
+                                      "Song.mod",
+                                      "SONG.MOD",
+                                      "song.MOD",
+                                      "\xc3\xa9t\xc3\xa9.txt",
+                                      "\xc3\xa9t\xc3\xa9"};
+    std::string shared(40, 'x');
+    for (int i = 0; i < 300; ++i) {
+        names.push_back(shared + std::to_string(i * 7919 % 1000));
+        names.push_back("F" + std::to_string(i * 104729 % 100000) + ".DAT");
+        names.push_back("long file name " + std::to_string(i) + ".text");
+    }
+    std::vector<qtest::TreeItem> tree;
+    for (const std::string& name : names) tree.push_back({"c/MANY/" + name});
+    MakeTree(tree);
+
+    std::shared_ptr<dos::DirListing> listing = dos::ListDirectory(Host("c/MANY"));
+    ASSERT_TRUE(listing);
+    std::vector<std::string> listed;
+    for (size_t i = 0; i < listing->Count(); ++i) listed.push_back(listing->HostName(i));
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    EXPECT_EQ(listed, names);
+    for (size_t i = 0; i < listing->Count(); ++i) {
+        ASSERT_NE(listing->Entries[i].Dos[0], ' ') << listed[i];
+        EXPECT_EQ(listing->FindDos(listing->Entries[i].Dos), static_cast<long>(i)) << listed[i];
+    }
 }
 
 }  // namespace
