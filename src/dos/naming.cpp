@@ -73,18 +73,15 @@ void WaitForAlias(NamedEntry* e) {
 }
 
 // Then, in host byte order, each new valid 8.3 name is itself unless a kept name or an
-// earlier new name holds it (a case twin).
+// earlier new name holds it (a case twin). The slots of a large index are met at random, so
+// those of the names a few entries on are asked of the memory ahead.
 void GivePlainNames(std::span<NamedEntry> entries, DosNameIndex* index) {
+    constexpr size_t Ahead = 8;
     for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + Ahead < entries.size()) index->Prefetch(entries[i + Ahead].Dos);
         NamedEntry& e = entries[i];
         if (e.Flags & NamedEntry::NeedsAlias) continue;
-        long holder = index->Find(entries.data(), e.Dos);
-        if (holder == static_cast<long>(i)) continue;  // kept
-        if (holder < 0) {
-            index->Add(entries.data(), static_cast<uint32_t>(i));
-        } else {
-            WaitForAlias(&e);
-        }
+        if (index->HolderOrAdd(entries.data(), static_cast<uint32_t>(i)) != i) WaitForAlias(&e);
     }
 }
 
@@ -139,25 +136,44 @@ void DosNameIndex::Clear(size_t count) {
     entryMask_ = entryBits_ >= 32 ? UINT32_MAX : (uint32_t{1} << entryBits_) - 1;
 }
 
-long DosNameIndex::Find(const NamedEntry* entries, const char* field) const {
+size_t DosNameIndex::Probe(const NamedEntry* entries, const char* field, uint32_t hash,
+                           long* holder) const {
     size_t slots = slots_.Size();
-    if (slots == 0) return -1;
-    uint32_t hash = FieldHash(field);
     uint32_t bits = HashBits(hash);
-    for (size_t slot = HomeSlot(hash); slots_[slot] != 0; slot = slot + 1 == slots ? 0 : slot + 1) {
+    size_t slot = HomeSlot(hash);
+    for (; slots_[slot] != 0; slot = slot + 1 == slots ? 0 : slot + 1) {
         if ((slots_[slot] & ~entryMask_) != bits) continue;
         uint32_t entry = (slots_[slot] & entryMask_) - 1;
-        if (std::memcmp(entries[entry].Dos, field, FieldNameSize) == 0) return entry;
+        if (std::memcmp(entries[entry].Dos, field, FieldNameSize) == 0) {
+            *holder = entry;
+            return slot;
+        }
     }
-    return -1;
+    *holder = -1;
+    return slot;
+}
+
+long DosNameIndex::Find(const NamedEntry* entries, const char* field) const {
+    long holder = -1;
+    if (slots_.Size() > 0) Probe(entries, field, FieldHash(field), &holder);
+    return holder;
 }
 
 void DosNameIndex::Add(const NamedEntry* entries, uint32_t entry) {
-    size_t slots = slots_.Size();
+    HolderOrAdd(entries, entry);
+}
+
+uint32_t DosNameIndex::HolderOrAdd(const NamedEntry* entries, uint32_t entry) {
     uint32_t hash = FieldHash(entries[entry].Dos);
-    size_t slot = HomeSlot(hash);
-    while (slots_[slot] != 0) slot = slot + 1 == slots ? 0 : slot + 1;
+    long holder;
+    size_t slot = Probe(entries, entries[entry].Dos, hash, &holder);
+    if (holder >= 0) return static_cast<uint32_t>(holder);
     slots_[slot] = HashBits(hash) | (entry + 1);
+    return entry;
+}
+
+void DosNameIndex::Prefetch(const char* field) const {
+    if (slots_.Size() > 0) __builtin_prefetch(&slots_[HomeSlot(FieldHash(field))]);
 }
 
 void DosNameIndex::Rebuild(const NamedEntry* entries, size_t count) {

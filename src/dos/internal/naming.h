@@ -48,13 +48,21 @@ class DosNameIndex {
     void Clear(size_t count);
     // Index of the entry with this DOS name in field form, or -1.
     long Find(const NamedEntry* entries, const char* field) const;
+    // Adds entry's DOS name, which no entry holds yet.
     void Add(const NamedEntry* entries, uint32_t entry);
+    // The entry that holds entry's DOS name: entry itself, added now, when none did.
+    uint32_t HolderOrAdd(const NamedEntry* entries, uint32_t entry);
+    // Asks the memory for the slots where this DOS name would be, ahead of a Find or Add.
+    void Prefetch(const char* field) const;
     // Every entry that has a DOS name, at the positions they now have.
     void Rebuild(const NamedEntry* entries, size_t count);
     // Entry `at` is new and the entries from there on have moved up one place.
     void Inserted(const NamedEntry* entries, size_t count, size_t at);
 
   private:
+    // The slot where a probe for field ends: the one of the entry that holds it (*holder),
+    // else the first free one (*holder -1).
+    size_t Probe(const NamedEntry* entries, const char* field, uint32_t hash, long* holder) const;
     size_t HomeSlot(uint32_t hash) const;
     uint32_t HashBits(uint32_t hash) const;
     PodArray<uint32_t> slots_;
