@@ -276,8 +276,8 @@ TEST_F(Listing, ALargeReadIsInHostByteOrderAndFindsEveryDosName) {
                                       "\xc3\xa9t\xc3\xa9.txt",
                                       "\xc3\xa9t\xc3\xa9"};
     std::string shared(40, 'x');
-    for (int i = 0; i < 300; ++i) {
-        names.push_back(shared + std::to_string(i * 7919 % 1000));
+    for (int i = 0; i < 1500; ++i) {  // past the count that the sort copies through scratch
+        names.push_back(shared + std::to_string(i * 7919 % 10000));
         names.push_back("F" + std::to_string(i * 104729 % 100000) + ".DAT");
         names.push_back("long file name " + std::to_string(i) + ".text");
     }
