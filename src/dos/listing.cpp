@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -198,52 +199,36 @@ bool NameBefore(const char* names, const ListEntry& a, const ListEntry& b, size_
     return std::strcmp(names + a.HostName + depth, names + b.HostName + depth) < 0;
 }
 
-// Moves each entry to its bucket of the byte at depth, bucket b beginning at next[b], by
-// chains of swaps.
-void DistributeInPlace(ListEntry* entries, const size_t* sizes, size_t* next, size_t lo, size_t hi,
-                       const char* names, size_t depth) {
-    for (size_t b = lo, end = 0; b <= hi; ++b) {
-        end += sizes[b];
-        while (next[b] < end) {
-            ListEntry moving = entries[next[b]];
-            uint8_t home = NameByte(names, moving, depth);
-            while (home != b) {
-                std::swap(moving, entries[next[home]++]);
-                home = NameByte(names, moving, depth);
-            }
-            entries[next[b]++] = moving;
-        }
-    }
-}
-
-// The same through a scratch block: two passes of plain copies, where each swap of a chain
-// would wait for the one before it.
-void DistributeThrough(ListEntry* scratch, ListEntry* entries, size_t count, size_t* next,
-                       const char* names, size_t depth) {
+// Moves each entry to its bucket of the byte at depth, bucket b beginning at next[b], through
+// a scratch block: two passes of plain copies, where chains of swaps in place would wait, swap
+// by swap, for the entry each one brings.
+void Distribute(ListEntry* scratch, ListEntry* entries, size_t count, size_t* next,
+                const char* names, size_t depth) {
     for (size_t i = 0; i < count; ++i)
         scratch[next[NameByte(names, entries[i], depth)]++] = entries[i];
     std::memcpy(entries, scratch, count * sizeof(ListEntry));
 }
 
-// Buckets of fewer entries than this are distributed in place: their swaps stay in the cache.
-constexpr size_t ScratchCount = 4096;
+// Up to this many entries are sorted by comparing names.
+constexpr size_t SmallCount = 16;
 
-// Room for a large read's entries while they are sorted, mapped apart from the heap so that
-// it goes back to the host whole once the sort is done.
+// Room for a read's entries while they are sorted, mapped apart from the heap so that it goes
+// back to the host whole once the sort is done.
 class SortScratch {
   public:
     explicit SortScratch(size_t count) : bytes_(count * sizeof(ListEntry)) {
-        if (count < ScratchCount) return;
+        if (count <= SmallCount) return;
         void* block =
             mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block != MAP_FAILED) data_ = static_cast<ListEntry*>(block);
+        if (block == MAP_FAILED) std::abort();  // out of memory, as operator new would end it
+        data_ = static_cast<ListEntry*>(block);
     }
     ~SortScratch() {
         if (data_) munmap(data_, bytes_);
     }
     SortScratch(const SortScratch&) = delete;
     SortScratch& operator=(const SortScratch&) = delete;
-    ListEntry* Data() const { return data_; }  // null when the sort goes in place
+    ListEntry* Data() const { return data_; }
 
   private:
     size_t bytes_;
@@ -251,13 +236,12 @@ class SortScratch {
 };
 
 // Sorts entries whose names agree in their first depth bytes, by the bytes from there on:
-// a most-significant-byte radix sort, in place or, for large buckets, through scratch (room
-// for every entry of the read, or null). The largest bucket is sorted by the loop, the
-// others by recursion, so recursion stays shallower than log2 of the count. Only the buckets
-// from the lowest byte met to the highest are visited: names of digits fill ten of the 256.
+// a most-significant-byte radix sort through scratch, which has room for them all. The
+// largest bucket is sorted by the loop, the others by recursion, so recursion stays
+// shallower than log2 of the count. Only the buckets from the lowest byte met to the highest
+// are visited: names of digits fill ten of the 256.
 void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t depth,
                     ListEntry* scratch) {
-    constexpr size_t SmallCount = 16;
     while (count > SmallCount) {
         size_t sizes[256] = {};
         size_t lo = 255, hi = 0;
@@ -273,11 +257,7 @@ void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t 
         }
         size_t next[256];
         for (size_t b = lo, start = 0; b <= hi; start += sizes[b++]) next[b] = start;
-        if (scratch && count >= ScratchCount) {
-            DistributeThrough(scratch, entries, count, next, names, depth);
-        } else {
-            DistributeInPlace(entries, sizes, next, lo, hi, names, depth);
-        }
+        Distribute(scratch, entries, count, next, names, depth);
         // Bucket 0 holds a name that ends here: there is at most one.
         size_t first = std::max<size_t>(lo, 1);
         size_t largest = first;
