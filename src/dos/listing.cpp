@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "dos/find.h"
@@ -212,26 +213,34 @@ void Distribute(ListEntry* scratch, ListEntry* entries, size_t count, size_t* ne
 // Up to this many entries are sorted by comparing names.
 constexpr size_t SmallCount = 16;
 
-// Room for a read's entries while they are sorted, mapped apart from the heap so that it goes
-// back to the host whole once the sort is done.
+// Room for a read's entries while they are sorted. A large one is mapped apart from the heap
+// so that it goes back to the host whole once the sort is done; a small one comes from the
+// heap, whose memory is used again and again.
 class SortScratch {
   public:
     explicit SortScratch(size_t count) : bytes_(count * sizeof(ListEntry)) {
         if (count <= SmallCount) return;
+        if (bytes_ < MappedBytes) {
+            small_ = std::make_unique_for_overwrite<ListEntry[]>(count);
+            data_ = small_.get();
+            return;
+        }
         void* block =
             mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) std::abort();  // out of memory, as operator new would end it
         data_ = static_cast<ListEntry*>(block);
     }
     ~SortScratch() {
-        if (data_) munmap(data_, bytes_);
+        if (data_ && !small_) munmap(data_, bytes_);
     }
     SortScratch(const SortScratch&) = delete;
     SortScratch& operator=(const SortScratch&) = delete;
     ListEntry* Data() const { return data_; }
 
   private:
+    static constexpr size_t MappedBytes = 64 << 10;  // below the size malloc maps itself
     size_t bytes_;
+    std::unique_ptr<ListEntry[]> small_;
     ListEntry* data_ = nullptr;
 };
 
