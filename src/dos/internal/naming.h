@@ -9,8 +9,8 @@
 // byte order (SONG.MOD) is itself and the other gets an alias.
 //
 // Naming is pure: host names (and the DOS names given before) in, DOS names out. It comes in
-// two steps so that a reader of a large directory can make each name's own form while the
-// name is fresh in the cache, before the sort.
+// two steps: a name's own form needs that name alone, so a reader makes it in whatever pass
+// suits it; the naming of the directory needs every name in host byte order.
 #pragma once
 
 #ifndef QUORVEL_DOS_INTERNAL
