@@ -134,8 +134,10 @@ size_t HostNamePosition(const DirListing& listing, std::string_view name) {
     return lo;
 }
 
-// While a read is sorted, an entry's Dos holds the first bytes of its host name, NUL padded.
+// While a read is sorted, an entry's Dos holds the first bytes of its host name, NUL padded,
+// and this bit of its Flags tells that they are the whole name.
 constexpr size_t SortKeySize = FieldNameSize;
+constexpr uint8_t NameInSortKey = 0x20;
 
 // The low bits of an entry's Flags: the host's type and whether the name begins with '.'.
 uint8_t HostFlags(unsigned char hostType, std::string_view name) {
@@ -157,6 +159,7 @@ bool ReadNames(DirListing* listing) {
         ListEntry entry{
             static_cast<uint32_t>(listing->Names.Size()), {}, HostFlags(d->d_type, name)};
         std::memcpy(entry.Dos, name, std::min(length, SortKeySize));
+        if (length <= SortKeySize) entry.Flags |= NameInSortKey;
         listing->Names.Append(name, length + 1);
         listing->Entries.Push(entry);
     }
@@ -287,15 +290,25 @@ void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t 
     });
 }
 
-// Each entry's own form of its DOS name (naming.h) in place of its sort key. The names are
-// now met out of the order they lie in, so each is asked of the memory a few entries ahead.
+// Each entry's own form of its DOS name (naming.h) in place of its sort key. A name the key
+// holds whole is taken from there; the others are now met out of the order they lie in, so
+// each is asked of the memory a few entries ahead.
 void OwnDosNames(DirListing* listing) {
     constexpr size_t Ahead = 16;
     std::string cp437;
     size_t count = listing->Count();
     for (size_t i = 0; i < count; ++i) {
-        if (i + Ahead < count) __builtin_prefetch(listing->HostName(i + Ahead));
-        OwnDosName(listing->HostName(i), &listing->Entries[i], &cp437);
+        if (i + Ahead < count && !(listing->Entries[i + Ahead].Flags & NameInSortKey))
+            __builtin_prefetch(listing->HostName(i + Ahead));
+        ListEntry& entry = listing->Entries[i];
+        if (!(entry.Flags & NameInSortKey)) {
+            OwnDosName(listing->HostName(i), &entry, &cp437);
+            continue;
+        }
+        entry.Flags &= static_cast<uint8_t>(~NameInSortKey);
+        char key[SortKeySize];
+        std::memcpy(key, entry.Dos, SortKeySize);  // the own form is written over it
+        OwnDosName(std::string_view(key, strnlen(key, SortKeySize)), &entry, &cp437);
     }
 }
 
