@@ -866,7 +866,14 @@ bool SetAttributes(std::string_view dosPath, uint8_t attr) {
     return wanted == mode || HostChmod(loc.Host.c_str(), wanted) == 0;
 }
 
+// Asked through the listing's open directory where the path leads to a listed entry (a page
+// of the panel asks for each file it shows), so the host walks no path for it.
 bool GetFileSize(std::string_view dosPath, uint64_t* size) {
+    std::shared_ptr<DirListing> listing;
+    size_t i;
+    uint8_t attr;
+    if (FindListedEntry(dosPath, &listing, &i))
+        return HostEntryAttributes(listing->Fd, listing->HostName(i), &attr, size);
     Located loc;
     return LocateExisting(dosPath, &loc) && HostAttributes(loc.Host, nullptr, size);
 }

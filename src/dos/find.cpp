@@ -39,7 +39,14 @@ SearchRec::SearchRec() = default;
 SearchRec::~SearchRec() = default;
 
 const std::string& SearchRec::Name() const {
+    MakeName();
     return name_;
+}
+
+void SearchRec::MakeName() const {
+    if (nameMade_) return;
+    name_ = FieldToName(listing_->Entries[static_cast<size_t>(current_)].Dos);
+    nameMade_ = true;
 }
 
 void SearchRec::ReadAttributes() const {
@@ -82,6 +89,7 @@ int FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec* rec) {
     rec->listing_.reset();
     rec->current_ = -1;
     rec->name_.clear();
+    rec->nameMade_ = true;
     std::string_view dir, name;
     SplitPattern(pattern, &dir, &name);
     std::string full, host, canonical;
@@ -109,6 +117,7 @@ int FindNext(SearchRec* rec) {
                 continue;
             rec->current_ = -1;
             rec->name_ = position == 0 ? "." : "..";
+            rec->nameMade_ = true;
             rec->attr_ = AttrDirectory;
             rec->size_ = 0;
             return 0;
@@ -119,11 +128,12 @@ int FindNext(SearchRec* rec) {
         if (!wantsHidden && IsHiddenName(entry)) continue;
         if (!wantsDirectories && listing.IsDirectory(i)) continue;
         rec->current_ = static_cast<long>(i);
-        rec->name_ = FieldToName(entry.Dos);
+        rec->nameMade_ = false;
         rec->attr_ = -1;
         rec->size_ = -1;
         return 0;
     }
+    rec->MakeName();  // the last match keeps its name once the search lets go of the listing
     rec->listing_.reset();
     rec->current_ = -1;
     return ErrNoMoreFiles;

@@ -45,10 +45,13 @@ class SearchRec {
     friend int FindFirst(std::string_view, uint8_t, SearchRec*);
     friend int FindNext(SearchRec*);
     void ReadAttributes() const;
+    void MakeName() const;
     std::shared_ptr<DirListing> listing_;
     size_t next_ = 0;    // next position to examine: 0 ".", 1 "..", 2 + i listing entry i
     long current_ = -1;  // listing index of the current match, -1 for "." / ".." or none
-    std::string name_;
+    // Made when asked for: a caller that tests attributes first need not have every name.
+    mutable std::string name_;
+    mutable bool nameMade_ = true;
     uint8_t mask_ = 0;
     char template_[11] = {};  // the pattern's name as 8 + 3 characters with '?' wildcards
     mutable int attr_ = -1;

@@ -22,12 +22,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "dos/find.h"
@@ -142,6 +145,11 @@ size_t HostNamePosition(const DirListing& listing, std::string_view name) {
     return lo;
 }
 
+// While a read is sorted, an entry's Dos holds the first bytes of its host name, NUL padded,
+// and this bit of its Flags tells that they are the whole name.
+constexpr size_t SortKeySize = FieldNameSize;
+constexpr uint8_t NameInSortKey = 0x20;
+
 // The low bits of an entry's Flags: the host's type and whether the name begins with '.'.
 uint8_t HostFlags(unsigned char hostType, std::string_view name) {
     return static_cast<uint8_t>((hostType & HostTypeBits) | (name[0] == '.' ? HiddenNameBit : 0));
@@ -154,7 +162,6 @@ bool ReadNames(DirListing* listing) {
         if (fd >= 0) close(fd);
         return false;
     }
-    std::string cp437;
     errno = 0;
     while (const dirent* d = readdir(dir)) {
         const char* name = d->d_name;
@@ -162,9 +169,8 @@ bool ReadNames(DirListing* listing) {
         size_t length = std::strlen(name);
         ListEntry entry{
             static_cast<uint32_t>(listing->Names.Size()), {}, HostFlags(d->d_type, name)};
-        // Made while the name is fresh in the cache; the naming after the sort then reads
-        // entries only.
-        OwnDosName(std::string_view(name, length), &entry, &cp437);
+        std::memcpy(entry.Dos, name, std::min(length, SortKeySize));
+        if (length <= SortKeySize) entry.Flags |= NameInSortKey;
         listing->Names.Append(name, length + 1);
         listing->Entries.Push(entry);
     }
@@ -176,67 +182,145 @@ bool ReadNames(DirListing* listing) {
     return error == 0;
 }
 
+// The byte of a host name at depth (0 at its end). Names sit in the names block in the order
+// the host listed them, so the sort would reach for each at random: it finds the first bytes
+// in the entry's sort key instead.
 uint8_t NameByte(const char* names, const ListEntry& e, size_t depth) {
-    return static_cast<uint8_t>(names[e.HostName + depth]);
+    return static_cast<uint8_t>(depth < SortKeySize ? e.Dos[depth] : names[e.HostName + depth]);
 }
 
 // How many bytes from depth on every name of the entries shares with the first (at least 1
 // when they all share the byte at depth, which is then not the end of a name).
 size_t SharedPrefix(const ListEntry* entries, size_t count, const char* names, size_t depth) {
-    const char* first = names + entries[0].HostName + depth;
-    size_t shared = std::strlen(first);
+    size_t shared = 0;
+    while (NameByte(names, entries[0], depth + shared) != 0) ++shared;
     for (size_t i = 1; i < count && shared > 0; ++i) {
-        const char* name = names + entries[i].HostName + depth;
         size_t n = 0;
-        while (n < shared && name[n] == first[n]) ++n;
+        while (n < shared &&
+               NameByte(names, entries[i], depth + n) == NameByte(names, entries[0], depth + n))
+            ++n;
         shared = n;
     }
     return shared;
 }
 
+// Whether a's host name comes before b's, both agreeing in their first depth bytes.
+bool NameBefore(const char* names, const ListEntry& a, const ListEntry& b, size_t depth) {
+    for (; depth < SortKeySize; ++depth) {
+        uint8_t x = NameByte(names, a, depth), y = NameByte(names, b, depth);
+        if (x != y) return x < y;
+        if (x == 0) return false;
+    }
+    return std::strcmp(names + a.HostName + depth, names + b.HostName + depth) < 0;
+}
+
+// Moves each entry to its bucket of the byte at depth, bucket b beginning at next[b], through
+// a scratch block: two passes of plain copies, where chains of swaps in place would wait, swap
+// by swap, for the entry each one brings.
+void Distribute(ListEntry* scratch, ListEntry* entries, size_t count, size_t* next,
+                const char* names, size_t depth) {
+    for (size_t i = 0; i < count; ++i)
+        scratch[next[NameByte(names, entries[i], depth)]++] = entries[i];
+    std::memcpy(entries, scratch, count * sizeof(ListEntry));
+}
+
+// Up to this many entries are sorted by comparing names.
+constexpr size_t SmallCount = 16;
+
+// Room for a read's entries while they are sorted. A large one is mapped apart from the heap
+// so that it goes back to the host whole once the sort is done; a small one comes from the
+// heap, whose memory is used again and again.
+class SortScratch {
+  public:
+    explicit SortScratch(size_t count) : bytes_(count * sizeof(ListEntry)) {
+        if (count <= SmallCount) return;
+        if (bytes_ < MappedBytes) {
+            small_ = std::make_unique_for_overwrite<ListEntry[]>(count);
+            data_ = small_.get();
+            return;
+        }
+        void* block =
+            mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) std::abort();  // out of memory, as operator new would end it
+        data_ = static_cast<ListEntry*>(block);
+    }
+    ~SortScratch() {
+        if (data_ && !small_) munmap(data_, bytes_);
+    }
+    SortScratch(const SortScratch&) = delete;
+    SortScratch& operator=(const SortScratch&) = delete;
+    ListEntry* Data() const { return data_; }
+
+  private:
+    static constexpr size_t MappedBytes = 64 << 10;  // below the size malloc maps itself
+    size_t bytes_;
+    std::unique_ptr<ListEntry[]> small_;
+    ListEntry* data_ = nullptr;
+};
+
 // Sorts entries whose names agree in their first depth bytes, by the bytes from there on:
-// a most-significant-byte radix sort in place (the listing of a large directory is sorted
-// without a second copy of it). The largest bucket is sorted by the loop, the others by
-// recursion, so recursion stays shallower than log2 of the count.
-void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t depth) {
-    constexpr size_t SmallCount = 16;
+// a most-significant-byte radix sort through scratch, which has room for them all. The
+// largest bucket is sorted by the loop, the others by recursion, so recursion stays
+// shallower than log2 of the count. Only the buckets from the lowest byte met to the highest
+// are visited: names of digits fill ten of the 256.
+void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t depth,
+                    ListEntry* scratch) {
     while (count > SmallCount) {
         size_t sizes[256] = {};
-        for (size_t i = 0; i < count; ++i) ++sizes[NameByte(names, entries[i], depth)];
-        if (sizes[NameByte(names, entries[0], depth)] == count) {
+        size_t lo = 255, hi = 0;
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t b = NameByte(names, entries[i], depth);
+            ++sizes[b];
+            lo = std::min<size_t>(lo, b);
+            hi = std::max<size_t>(hi, b);
+        }
+        if (lo == hi) {
             depth += SharedPrefix(entries, count, names, depth);  // long names often share one
             continue;
         }
         size_t next[256];
-        for (size_t b = 0, start = 0; b < 256; start += sizes[b++]) next[b] = start;
-        for (size_t b = 0, end = 0; b < 256; ++b) {
-            end += sizes[b];
-            while (next[b] < end) {
-                ListEntry moving = entries[next[b]];
-                uint8_t home = NameByte(names, moving, depth);
-                while (home != b) {
-                    std::swap(moving, entries[next[home]++]);
-                    home = NameByte(names, moving, depth);
-                }
-                entries[next[b]++] = moving;
-            }
-        }
+        for (size_t b = lo, start = 0; b <= hi; start += sizes[b++]) next[b] = start;
+        Distribute(scratch, entries, count, next, names, depth);
         // Bucket 0 holds a name that ends here: there is at most one.
-        size_t largest = 1;
-        for (size_t b = 2; b < 256; ++b)
+        size_t first = std::max<size_t>(lo, 1);
+        size_t largest = first;
+        for (size_t b = first + 1; b <= hi; ++b)
             if (sizes[b] > sizes[largest]) largest = b;
-        for (size_t b = 1, start = sizes[0]; b < 256; start += sizes[b++])
-            if (b != largest && sizes[b] > 1)
-                SortByHostName(entries + start, sizes[b], names, depth + 1);
         size_t largestStart = 0;
-        for (size_t b = 0; b < largest; ++b) largestStart += sizes[b];
+        for (size_t b = first, start = sizes[0]; b <= hi; start += sizes[b++]) {
+            if (b == largest) largestStart = start;
+            if (b != largest && sizes[b] > 1)
+                SortByHostName(entries + start, sizes[b], names, depth + 1, scratch);
+        }
         entries += largestStart;
         count = sizes[largest];
         ++depth;
     }
     std::sort(entries, entries + count, [names, depth](const ListEntry& a, const ListEntry& b) {
-        return std::strcmp(names + a.HostName + depth, names + b.HostName + depth) < 0;
+        return NameBefore(names, a, b, depth);
     });
+}
+
+// Each entry's own form of its DOS name (naming.h) in place of its sort key. A name the key
+// holds whole is taken from there; the others are now met out of the order they lie in, so
+// each is asked of the memory a few entries ahead.
+void OwnDosNames(DirListing* listing) {
+    constexpr size_t Ahead = 16;
+    std::string cp437;
+    size_t count = listing->Count();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + Ahead < count && !(listing->Entries[i + Ahead].Flags & NameInSortKey))
+            __builtin_prefetch(listing->HostName(i + Ahead));
+        ListEntry& entry = listing->Entries[i];
+        if (!(entry.Flags & NameInSortKey)) {
+            OwnDosName(listing->HostName(i), &entry, &cp437);
+            continue;
+        }
+        entry.Flags &= static_cast<uint8_t>(~NameInSortKey);
+        char key[SortKeySize];
+        std::memcpy(key, entry.Dos, SortKeySize);  // the own form is written over it
+        OwnDosName(std::string_view(key, strnlen(key, SortKeySize)), &entry, &cp437);
+    }
 }
 
 // The names of directories whose reads have left the cache, most recent first: host names
@@ -299,7 +383,12 @@ std::shared_ptr<DirListing> ReadListing(const std::string& hostDir, const DirLis
     listing->Tick = now;
     listing->Checked = now;
     if (!ReadNames(listing.get())) return nullptr;
-    SortByHostName(listing->Entries.Data(), listing->Count(), listing->Names.Data(), 0);
+    {
+        SortScratch scratch(listing->Count());
+        SortByHostName(listing->Entries.Data(), listing->Count(), listing->Names.Data(), 0,
+                       scratch.Data());
+    }
+    OwnDosNames(listing.get());
     std::unique_ptr<DirListing> remembered = TakeRememberedNames(st.st_dev, st.st_ino);
     if (!earlier || earlier->Dev != st.st_dev || earlier->Ino != st.st_ino)
         earlier = remembered.get();

@@ -3,6 +3,8 @@
 // entries in host byte order, so the result never depends on the order the host lists them.
 #include "dos/internal/naming.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -16,9 +18,8 @@ uint32_t Fnv1a(const char* bytes, size_t count) {
     return h;
 }
 
-// The home slot of a field: the hash scaled to the table's size (no power of two needed).
-size_t HomeSlot(const char* field, size_t slots) {
-    return static_cast<size_t>((static_cast<uint64_t>(Fnv1a(field, FieldNameSize)) * slots) >> 32);
+uint32_t FieldHash(const char* field) {
+    return Fnv1a(field, FieldNameSize);
 }
 
 // Remembers, per alias stem, the next number to try. Every number below it is taken (names
@@ -72,18 +73,15 @@ void WaitForAlias(NamedEntry* e) {
 }
 
 // Then, in host byte order, each new valid 8.3 name is itself unless a kept name or an
-// earlier new name holds it (a case twin).
+// earlier new name holds it (a case twin). The slots of a large index are met at random, so
+// those of the names a few entries on are asked of the memory ahead.
 void GivePlainNames(std::span<NamedEntry> entries, DosNameIndex* index) {
+    constexpr size_t Ahead = 8;
     for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + Ahead < entries.size()) index->Prefetch(entries[i + Ahead].Dos);
         NamedEntry& e = entries[i];
         if (e.Flags & NamedEntry::NeedsAlias) continue;
-        long holder = index->Find(entries.data(), e.Dos);
-        if (holder == static_cast<long>(i)) continue;  // kept
-        if (holder < 0) {
-            index->Add(entries.data(), static_cast<uint32_t>(i));
-        } else {
-            WaitForAlias(&e);
-        }
+        if (index->HolderOrAdd(entries.data(), static_cast<uint32_t>(i)) != i) WaitForAlias(&e);
     }
 }
 
@@ -120,27 +118,62 @@ void GiveAliases(std::span<NamedEntry> entries, DosNameIndex* index) {
 
 }  // namespace
 
+// The home slot takes the hash's high bits, scaled to the table's size (no power of two
+// needed); the bits kept beside the entry are its low ones, so that names which meet in one
+// run of slots still differ there.
+size_t DosNameIndex::HomeSlot(uint32_t hash) const {
+    return static_cast<size_t>((static_cast<uint64_t>(hash) * slots_.Size()) >> 32);
+}
+
+uint32_t DosNameIndex::HashBits(uint32_t hash) const {
+    return entryBits_ >= 32 ? 0 : hash << entryBits_;
+}
+
 void DosNameIndex::Clear(size_t count) {
     slots_.Resize(0, 0);
-    slots_.Resize(count + count / 3 + 16, 0);
+    slots_.Resize(count + count / 7 + 16, 0);
+    entryBits_ = static_cast<uint32_t>(std::bit_width(slots_.Size()));
+    entryMask_ = entryBits_ >= 32 ? UINT32_MAX : (uint32_t{1} << entryBits_) - 1;
+}
+
+size_t DosNameIndex::Probe(const NamedEntry* entries, const char* field, uint32_t hash,
+                           long* holder) const {
+    size_t slots = slots_.Size();
+    uint32_t bits = HashBits(hash);
+    size_t slot = HomeSlot(hash);
+    for (; slots_[slot] != 0; slot = slot + 1 == slots ? 0 : slot + 1) {
+        if ((slots_[slot] & ~entryMask_) != bits) continue;
+        uint32_t entry = (slots_[slot] & entryMask_) - 1;
+        if (std::memcmp(entries[entry].Dos, field, FieldNameSize) == 0) {
+            *holder = entry;
+            return slot;
+        }
+    }
+    *holder = -1;
+    return slot;
 }
 
 long DosNameIndex::Find(const NamedEntry* entries, const char* field) const {
-    size_t slots = slots_.Size();
-    if (slots == 0) return -1;
-    for (size_t slot = HomeSlot(field, slots); slots_[slot] != 0;
-         slot = slot + 1 == slots ? 0 : slot + 1) {
-        uint32_t entry = slots_[slot] - 1;
-        if (std::memcmp(entries[entry].Dos, field, FieldNameSize) == 0) return entry;
-    }
-    return -1;
+    long holder = -1;
+    if (slots_.Size() > 0) Probe(entries, field, FieldHash(field), &holder);
+    return holder;
 }
 
 void DosNameIndex::Add(const NamedEntry* entries, uint32_t entry) {
-    size_t slots = slots_.Size();
-    size_t slot = HomeSlot(entries[entry].Dos, slots);
-    while (slots_[slot] != 0) slot = slot + 1 == slots ? 0 : slot + 1;
-    slots_[slot] = entry + 1;
+    HolderOrAdd(entries, entry);
+}
+
+uint32_t DosNameIndex::HolderOrAdd(const NamedEntry* entries, uint32_t entry) {
+    uint32_t hash = FieldHash(entries[entry].Dos);
+    long holder;
+    size_t slot = Probe(entries, entries[entry].Dos, hash, &holder);
+    if (holder >= 0) return static_cast<uint32_t>(holder);
+    slots_[slot] = HashBits(hash) | (entry + 1);
+    return entry;
+}
+
+void DosNameIndex::Prefetch(const char* field) const {
+    if (slots_.Size() > 0) __builtin_prefetch(&slots_[HomeSlot(FieldHash(field))]);
 }
 
 void DosNameIndex::Rebuild(const NamedEntry* entries, size_t count, size_t room) {
@@ -153,17 +186,17 @@ void DosNameIndex::Rebuild(const NamedEntry* entries, size_t count) {
     Rebuild(entries, count, count);
 }
 
-// Rebuilt instead once the index would pass three-quarter load, with room for twice the
+// Rebuilt instead once the index would pass its load of 7/8, with room for twice the
 // entries, so that a run of new names (a tagged copy into the directory) rebuilds it only
 // now and then.
 void DosNameIndex::Inserted(const NamedEntry* entries, size_t count, size_t at) {
     size_t slots = slots_.Size();
-    if (count * 4 > slots * 3) {
+    if (count * 8 > slots * 7) {
         Rebuild(entries, count, count * 2);
         return;
     }
     for (size_t slot = 0; slot < slots; ++slot)
-        if (slots_[slot] > at) ++slots_[slot];
+        if (slots_[slot] != 0 && (slots_[slot] & entryMask_) > at) ++slots_[slot];
     if (entries[at].Dos[0] != ' ') Add(entries, static_cast<uint32_t>(at));
 }
 

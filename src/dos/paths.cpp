@@ -187,6 +187,21 @@ int ResolveHostPath(std::string_view dosPath, std::string* host, bool* exists,
     return 0;
 }
 
+bool FindListedEntry(std::string_view dosPath, std::shared_ptr<DirListing>* listing,
+                     size_t* index) {
+    std::string full, dir, name, hostDir, canonical;
+    char field[FieldNameSize];
+    if (!MakeFullDosPath(dosPath, &full, false) || full.size() == 3) return false;
+    SplitLast(full, &dir, &name);
+    // In a root the root's own listing tells whether the drive is there.
+    hostDir = dir.size() == 3 ? DriveHostRoot(dir[0]) : std::string();
+    if (hostDir.empty() && ResolveDirectory(dir, &hostDir, &canonical) != 0) return false;
+    if (!DosNameToField(name, field) || !(*listing = ListDirectory(hostDir))) return false;
+    long i = (*listing)->FindDos(field);
+    *index = static_cast<size_t>(i);
+    return i >= 0;
+}
+
 bool HostToDosPath(std::string_view hostPath, std::string* dosPath) {
     if (hostPath.empty() || hostPath[0] != '/') return false;
     std::vector<std::string> parts;

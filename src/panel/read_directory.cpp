@@ -27,7 +27,7 @@ bool IsDotEntry(const std::string& name) {
 
 // The names of TagMemory, hashed once per read so that each file is looked up in a few
 // compares rather than one per tagged name: TagMemory indexes, 0 for an empty bucket, in a
-// power of two of buckets at least twice the names.
+// power of two of buckets at least twice the names. With no name tagged, no file is hashed.
 class TagIndex {
   public:
     TagIndex() {
@@ -40,9 +40,11 @@ class TagIndex {
             size_t b = NameHash(TagMemory[k]);
             while (slots_[b] != 0) b = (b + 1) & mask_;
             slots_[b] = k;
+            names_ = true;
         }
     }
     bool Holds(const ShortString<12>& name) const {
+        if (!names_) return false;
         for (size_t b = NameHash(name); slots_[b] != 0; b = (b + 1) & mask_)
             if (TagMemory[slots_[b]] == name) return true;
         return false;
@@ -56,6 +58,7 @@ class TagIndex {
     }
     dos::PodArray<int32_t> slots_;
     size_t mask_;
+    bool names_ = false;
 };
 
 // Every match is examined, the first one too, so the first subdirectory of a root (where
@@ -65,7 +68,7 @@ int32_t ReadSubdirectories() {
     dos::SearchRec rec;
     int status = dos::FindFirst(EntryPath("*.*"), SearchAll, &rec);
     while (status == 0) {
-        if (!IsDotEntry(rec.Name()) && rec.AttrEquals(PlainDirectory))
+        if (rec.AttrEquals(PlainDirectory) && !IsDotEntry(rec.Name()))
             EntryTable.Add({ShortString<12>(rec.Name()), 'D', 0});
         status = dos::FindNext(&rec);
     }

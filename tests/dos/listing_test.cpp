@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -277,6 +278,63 @@ TEST_F(Listing, ASearchInProgressSeesEveryEntryWhileTheyAreErased) {
     }
     EXPECT_EQ(erased, (std::vector<std::string>{"A", "B", "C", "D", "E"}));
     EXPECT_EQ(Search("C:\\D\\*.*"), (std::vector<Seen>{{".", 0}, {"..", 0}}));
+}
+
+// A read large enough to be sorted by buckets lists its names in host byte order, with the DOS
+// names that naming them on their own gives, and finds each by its DOS name: names that are
+// prefixes of others, names that share their first 11 bytes or far more, case twins, bytes above
+// 0x7F, many names of one alias stem.
+TEST_F(Listing, ALargeReadIsInHostByteOrderWithTheNamesNamingGivesThem) {
+    std::vector<std::string> names = {"a",
+                                      "ab",
+                                      "abc",
+                                      "abcdefghijk",
+                                      "abcdefghijkl",
+                                      "abcdefghijkm",
+                                      "ABCDEFGHIJK",
+                                      "Song.mod",
+                                      "SONG.MOD",
+                                      "song.MOD",
+                                      "\xc3\xa9t\xc3\xa9.txt",
+                                      "\xc3\xa9t\xc3\xa9",
+                                      "abcdefgh.ij",
+                                      "ABCDEFGH.IJ",
+                                      "AbcdefgH.ijk",
+                                      "x.y"};
+    std::string shared(40, 'x');
+    for (int i = 0; i < 1500; ++i) {  // past the count that the sort copies through scratch
+        names.push_back(shared + std::to_string(i * 7919 % 10000));
+        names.push_back("F" + std::to_string(i * 104729 % 100000) + ".DAT");
+        names.push_back("long file name " + std::to_string(i) + ".text");
+    }
+    std::vector<qtest::TreeItem> tree;
+    for (const std::string& name : names) tree.push_back({"c/MANY/" + name});
+    MakeTree(tree);
+
+    std::shared_ptr<dos::DirListing> listing = dos::ListDirectory(Host("c/MANY"));
+    ASSERT_TRUE(listing);
+    std::vector<std::string> listed;
+    for (size_t i = 0; i < listing->Count(); ++i) listed.push_back(listing->HostName(i));
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    EXPECT_EQ(listed, names);
+    // The DOS names are those that naming the sorted host names on their own gives.
+    std::string bytes, cp437;
+    std::vector<dos::NamedEntry> named;
+    for (const std::string& name : names) {
+        named.push_back({static_cast<uint32_t>(bytes.size()), {}, 0});
+        dos::OwnDosName(name, &named.back(), &cp437);
+        bytes += name;
+        bytes += '\0';
+    }
+    dos::DosNameIndex index;
+    dos::GiveDosNames(named, bytes.data(), {}, nullptr, &index);
+    for (size_t i = 0; i < listing->Count(); ++i) {
+        ASSERT_NE(listing->Entries[i].Dos[0], ' ') << listed[i];
+        EXPECT_EQ(dos::FieldToName(listing->Entries[i].Dos), dos::FieldToName(named[i].Dos))
+            << listed[i];
+        EXPECT_EQ(listing->FindDos(listing->Entries[i].Dos), static_cast<long>(i)) << listed[i];
+    }
 }
 
 }  // namespace

@@ -157,4 +157,9 @@ class OneLookAtReports {
 // Returns 0, or 3 when the drive, a directory or the path does not exist.
 int ResolveDirectory(std::string_view fullDosPath, std::string* host, std::string* canonical);
 
+// The listing that holds the entry a DOS path names, and the entry's index in it, so that
+// the entry is examined through the listing's open directory. False for a drive's root and
+// wherever the path does not lead to a listed entry.
+bool FindListedEntry(std::string_view dosPath, std::shared_ptr<DirListing>* listing, size_t* index);
+
 }  // namespace dos

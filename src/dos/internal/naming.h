@@ -9,8 +9,8 @@
 // byte order (SONG.MOD) is itself and the other gets an alias.
 //
 // Naming is pure: host names (and the DOS names given before) in, DOS names out. It comes in
-// two steps so that a reader of a large directory can make each name's own form while the
-// name is fresh in the cache, before the sort.
+// two steps: a name's own form needs that name alone, so a reader makes it in whatever pass
+// suits it; the naming of the directory needs every name in host byte order.
 #pragma once
 
 #ifndef QUORVEL_DOS_INTERNAL
@@ -39,14 +39,21 @@ struct NamedEntry {
 };
 
 // An open hash of the DOS names of a directory's entries, with linear probing: the entry
-// index + 1 in a slot, 0 when free. Sized for every entry at a load of at most 3/4.
+// index + 1 in the low bits of a slot, 0 when free, and bits of the name's hash above them,
+// so that a probe passes other names without reading their entries. Sized for every entry at
+// a load of at most 7/8.
 class DosNameIndex {
   public:
     // Empty, with room for count entries.
     void Clear(size_t count);
     // Index of the entry with this DOS name in field form, or -1.
     long Find(const NamedEntry* entries, const char* field) const;
+    // Adds entry's DOS name, which no entry holds yet.
     void Add(const NamedEntry* entries, uint32_t entry);
+    // The entry that holds entry's DOS name: entry itself, added now, when none did.
+    uint32_t HolderOrAdd(const NamedEntry* entries, uint32_t entry);
+    // Asks the memory for the slots where this DOS name would be, ahead of a Find or Add.
+    void Prefetch(const char* field) const;
     // Every entry that has a DOS name, at the positions they now have.
     void Rebuild(const NamedEntry* entries, size_t count);
     // Entry `at` is new and the entries from there on have moved up one place.
@@ -54,7 +61,14 @@ class DosNameIndex {
 
   private:
     void Rebuild(const NamedEntry* entries, size_t count, size_t room);
+    // The slot where a probe for field ends: the one of the entry that holds it (*holder),
+    // else the first free one (*holder -1).
+    size_t Probe(const NamedEntry* entries, const char* field, uint32_t hash, long* holder) const;
+    size_t HomeSlot(uint32_t hash) const;
+    uint32_t HashBits(uint32_t hash) const;
     PodArray<uint32_t> slots_;
+    uint32_t entryBits_ = 0;  // the low bits of a slot that hold the entry
+    uint32_t entryMask_ = 0;
 };
 
 // Step 1, for each name alone: Dos gets the field form of a host name that is a valid 8.3
