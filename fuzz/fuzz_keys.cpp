@@ -272,6 +272,7 @@ struct TurnStart {
     qfuzz::DiskSnapshot Last;         // the disk as last seen during the turn
     bool Touched = false;             // the watch saw the disk touched during the turn
     bool DiskChanged = false;         // a change of the disk was seen during the turn
+    bool OnListFile = false;          // the command may act on the shell's own list file
 };
 TurnStart Turn;
 
@@ -313,6 +314,10 @@ TurnStart StartOfTurn(qfuzz::DiskSnapshot disk) {
     for (int i = 1; i <= EntryCount; ++i)
         if (EntryTable[i].Kind == 'N' && EntryTable[i].Tagged == 1)
             t.Tagged.push_back(HostOf(CurrentDir + EntryTable[i].Name));
+    // The list files are no part of the snapshots, so what a command does to one (a rename
+    // that makes it a file of the user's) is not judged.
+    t.OnListFile =
+        IsListFile(t.Highlighted) || std::any_of(t.Tagged.begin(), t.Tagged.end(), IsListFile);
     return t;
 }
 
@@ -404,7 +409,7 @@ void BeforeKey() {
                  Context(TurnKeys()));
     if (!Turn.Active || KeysRead() == Turn.FirstKey) return;
     std::vector<KeyCode> keys = TurnKeys();
-    if (!IsFileOperation(Upper(keys.front())) || !qfuzz::DiskTouched()) return;
+    if (!IsFileOperation(Upper(keys.front())) || Turn.OnListFile || !qfuzz::DiskTouched()) return;
     Turn.Touched = true;
     CheckStep(keys);
 }
@@ -561,7 +566,8 @@ qfuzz::DiskSnapshot CheckTurn() {
     if (!qfuzz::DiskTouched() && !Turn.Touched) {
         after = std::move(Turn.Disk);  // untouched, the tree is the one the turn started on
     } else {
-        if (IsFileOperation(Upper(keys.front()))) {
+        bool judged = IsFileOperation(Upper(keys.front())) && !Turn.OnListFile;
+        if (judged) {
             CheckStep(keys);  // which leaves the disk as it is now in Turn.Last
             after = std::move(Turn.Last);
         } else {
@@ -570,7 +576,7 @@ qfuzz::DiskSnapshot CheckTurn() {
         qfuzz::DiskChanges changes = qfuzz::Compare(Turn.Disk, after);
         if (Tracing()) context += ":" + qfuzz::Describe(changes);
         diskChanged = !changes.Empty();
-        if (diskChanged) CheckDiskEffect(keys, changes, after);
+        if (diskChanged && !Turn.OnListFile) CheckDiskEffect(keys, changes, after);
     }
     if (Tracing()) std::fprintf(stderr, "%s\n", context.c_str());
     if (ScreenMustBeBack(keys, diskChanged))
