@@ -16,6 +16,25 @@ bool ReadAttributes(std::string_view path, uint8_t* attr) {
     return !path.empty() && dos::GetAttributes(path, attr);
 }
 
+// Whether a file of `size` bytes fits, as DiskHasRoomInRun answers for a file. The drive is
+// asked only when the file may not fit in what is known to be free; what is known then
+// shrinks by the file and a margin for its blocks and directory entry, so it stays at most
+// what the drive has left after the run's own copies. Another program that fills the drive
+// meanwhile makes a copy fail on a full disk, which leaves nothing of it behind.
+bool HasRoomForBytesInRun(char drive, uint64_t size, uint64_t* knownFree) {
+    constexpr uint64_t MarginPerFile = 1 << 20;
+    uint64_t needed = size + MarginPerFile;
+    if (*knownFree < needed) {
+        if (!dos::DiskFree(UpCase(drive), knownFree)) {
+            *knownFree = 0;
+            return false;
+        }
+        if (*knownFree < size) return false;
+    }
+    *knownFree = *knownFree > needed ? *knownFree - needed : 0;
+    return true;
+}
+
 }  // namespace
 
 bool FileExists(std::string_view path) {
@@ -33,28 +52,10 @@ bool DiskHasRoom(char drive, std::string_view path) {
     return DiskHasRoomInRun(drive, path, &knownFree);
 }
 
-// The drive is asked only when the file may not fit in what is known to be free; what is
-// known then shrinks by the file and a margin for its blocks and directory entry, so it stays
-// at most what the drive has left after the run's own copies. Another program that fills the
-// drive meanwhile makes a copy fail on a full disk, which leaves nothing of it behind.
 bool DiskHasRoomInRun(char drive, std::string_view path, uint64_t* knownFree) {
     uint64_t size = 0;  // a directory's is 0; so is that of a file that is not there
     if (!dos::GetFileSize(path, &size)) size = 0;
-    return DiskHasRoomForBytesInRun(drive, size, knownFree);
-}
-
-bool DiskHasRoomForBytesInRun(char drive, uint64_t size, uint64_t* knownFree) {
-    constexpr uint64_t MarginPerFile = 1 << 20;
-    uint64_t needed = size + MarginPerFile;
-    if (*knownFree < needed) {
-        if (!dos::DiskFree(UpCase(drive), knownFree)) {
-            *knownFree = 0;
-            return false;
-        }
-        if (*knownFree < size) return false;
-    }
-    *knownFree = *knownFree > needed ? *knownFree - needed : 0;
-    return true;
+    return HasRoomForBytesInRun(drive, size, knownFree);
 }
 
 ShortString<26> ListDrives() {
@@ -135,7 +136,7 @@ bool Transfer(RuntimeTransfer transfer, std::string_view source, std::string_vie
     if (room) {
         room->Refused = false;
         check = [room](uint64_t bytes) {
-            room->Refused = !DiskHasRoomForBytesInRun(room->Drive, bytes, &room->KnownFree);
+            room->Refused = !HasRoomForBytesInRun(room->Drive, bytes, &room->KnownFree);
             return !room->Refused;
         };
     }

@@ -56,8 +56,6 @@ bool DiskHasRoom(char drive, std::string_view path);
 // The same answer for one file of a run of copies to one drive: knownFree (0 at the start of
 // the run) keeps what the drive was last found to have free, less the run's copies since.
 bool DiskHasRoomInRun(char drive, std::string_view path, uint64_t* knownFree);
-// The same for a file of that many bytes.
-bool DiskHasRoomForBytesInRun(char drive, uint64_t bytes, uint64_t* knownFree);
 // The room a run of copies or moves has on its target drive, for CopyFile and MoveFile to ask
 // as DiskHasRoomInRun would, once they know the source's size and before anything else.
 struct RoomInRun {
