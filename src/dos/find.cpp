@@ -13,6 +13,7 @@
 #include <dirent.h>
 
 #include "dos/internal/listing.h"
+#include "dos/internal/names.h"
 #include "dos/paths.h"
 
 namespace dos {
@@ -45,7 +46,8 @@ const std::string& SearchRec::Name() const {
 
 void SearchRec::MakeName() const {
     if (nameMade_) return;
-    name_ = FieldToName(listing_->Entries[static_cast<size_t>(current_)].Dos);
+    char name[MaxShortNameSize];
+    name_.assign(name, FieldToName(listing_->Entries[static_cast<size_t>(current_)].Dos, name));
     nameMade_ = true;
 }
 

@@ -204,12 +204,21 @@ size_t SharedPrefix(const ListEntry* entries, size_t count, const char* names, s
     return shared;
 }
 
-// Whether a's host name comes before b's, both agreeing in their first depth bytes.
+// Whether a's host name comes before b's, both agreeing in their first depth bytes. The sort
+// keys compare as two big-endian words, which agree wherever the names do; past the keys,
+// only names longer than a key are left to compare.
 bool NameBefore(const char* names, const ListEntry& a, const ListEntry& b, size_t depth) {
-    for (; depth < SortKeySize; ++depth) {
-        uint8_t x = NameByte(names, a, depth), y = NameByte(names, b, depth);
-        if (x != y) return x < y;
-        if (x == 0) return false;
+    if (depth < SortKeySize) {
+        uint64_t aHead, aTail, bHead, bTail;
+        FieldWords(a.Dos, &aHead, &aTail);
+        FieldWords(b.Dos, &bHead, &bTail);
+        if (aHead != bHead) return __builtin_bswap64(aHead) < __builtin_bswap64(bHead);
+        if (aTail != bTail)
+            return __builtin_bswap32(static_cast<uint32_t>(aTail)) <
+                   __builtin_bswap32(static_cast<uint32_t>(bTail));
+        bool aWhole = a.Flags & NameInSortKey, bWhole = b.Flags & NameInSortKey;
+        if (aWhole || bWhole) return aWhole && !bWhole;  // a prefix comes first
+        depth = SortKeySize;
     }
     return std::strcmp(names + a.HostName + depth, names + b.HostName + depth) < 0;
 }

@@ -6,6 +6,7 @@
 // characters (fewer once N has more digits) and the extension to 3.
 #include "dos/internal/names.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dos/paths.h"
@@ -18,20 +19,36 @@ constexpr size_t BaseSize = 8;
 constexpr size_t ExtSize = 3;
 constexpr size_t StemBaseSize = 6;
 
-// Characters no DOS name holds besides blanks and control characters. '*' and '?' are the
-// wildcards; the others end or separate names on a DOS command line or in a path.
-struct ForbiddenTable {
+// Per byte: its upper-case form in code page 437, and whether a DOS name may hold it.
+// Besides blanks and control characters, '*' and '?' are the wildcards; the other forbidden
+// characters end or separate names on a DOS command line or in a path. Letters with no
+// upper-case form in the code page stay as they are.
+struct NameCharTable {
+    char Upper[256] = {};
     bool Forbidden[256] = {};
-    constexpr ForbiddenTable() {
+    constexpr NameCharTable() {
+        for (int c = 0; c < 256; ++c) Upper[c] = static_cast<char>(c);
+        for (int c = 'a'; c <= 'z'; ++c) Upper[c] = static_cast<char>(c - 'a' + 'A');
+        constexpr uint8_t Pairs[][2] = {
+            {0x81, 0x9A},  // u with diaeresis
+            {0x82, 0x90},  // e with acute
+            {0x84, 0x8E},  // a with diaeresis
+            {0x86, 0x8F},  // a with ring
+            {0x87, 0x80},  // c with cedilla
+            {0x91, 0x92},  // ae
+            {0x94, 0x99},  // o with diaeresis
+            {0xA4, 0xA5},  // n with tilde
+        };
+        for (const auto& pair : Pairs) Upper[pair[0]] = static_cast<char>(pair[1]);
         for (int c = 0; c <= 0x20; ++c) Forbidden[c] = true;
         for (char c : std::string_view("\"*+,/:;<=>?\\|"))
             Forbidden[static_cast<uint8_t>(c)] = true;
     }
 };
-constexpr ForbiddenTable Forbidden;
+constexpr NameCharTable NameChars;
 
 bool IsForbiddenNameChar(uint8_t c) {
-    return Forbidden.Forbidden[c];
+    return NameChars.Forbidden[c];
 }
 
 bool IsDotName(std::string_view name) {
@@ -74,45 +91,30 @@ char AliasChar(char c) {
 }  // namespace
 
 char UpperCp437(char c) {
-    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-    switch (static_cast<uint8_t>(c)) {
-        case 0x81:
-            return '\x9A';  // u with diaeresis
-        case 0x82:
-            return '\x90';  // e with acute
-        case 0x84:
-            return '\x8E';  // a with diaeresis
-        case 0x86:
-            return '\x8F';  // a with ring
-        case 0x87:
-            return '\x80';  // c with cedilla
-        case 0x91:
-            return '\x92';  // ae
-        case 0x94:
-            return '\x99';  // o with diaeresis
-        case 0xA4:
-            return '\xA5';  // n with tilde
-        default:
-            return c;
-    }
+    return NameChars.Upper[static_cast<uint8_t>(c)];
 }
 
 bool ShortNameToField(std::string_view name, char field[FieldNameSize]) {
+    size_t dot = name.find('.');
+    size_t baseSize = std::min(dot, name.size());
+    size_t extSize = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
+    if (baseSize == 0 || baseSize > BaseSize || extSize > ExtSize ||
+        (dot != std::string_view::npos && extSize == 0))
+        return false;
     std::memset(field, ' ', FieldNameSize);
-    bool inExtension = false;
-    size_t pos = 0;
-    for (char c : name) {
-        if (c == '.') {
-            if (inExtension || pos == 0) return false;
-            inExtension = true;
-            pos = BaseSize;
-            continue;
-        }
-        size_t end = inExtension ? FieldNameSize : BaseSize;
-        if (pos == end || IsForbiddenNameChar(static_cast<uint8_t>(c))) return false;
-        field[pos++] = UpperCp437(c);
+    // A second dot can only be in the extension; it is as forbidden there as the others.
+    bool bad = false;
+    for (size_t i = 0; i < baseSize; ++i) {
+        uint8_t c = static_cast<uint8_t>(name[i]);
+        bad |= NameChars.Forbidden[c];
+        field[i] = NameChars.Upper[c];
     }
-    return pos > 0 && (!inExtension || pos > BaseSize);
+    for (size_t i = 0; i < extSize; ++i) {
+        uint8_t c = static_cast<uint8_t>(name[dot + 1 + i]);
+        bad |= NameChars.Forbidden[c] || c == '.';
+        field[BaseSize + i] = NameChars.Upper[c];
+    }
+    return !bad;
 }
 
 bool IsValidShortName(std::string_view name) {
@@ -165,29 +167,55 @@ void PatternToTemplate(std::string_view pattern, char field[FieldNameSize]) {
     }
 }
 
-bool TemplateMatches(const char* tmpl, const char* field) {
-    for (size_t i = 0; i < FieldNameSize; ++i)
-        if (tmpl[i] != '?' && tmpl[i] != field[i]) return false;
-    return true;
+namespace {
+
+// The high bit of each byte of x that is not 0.
+uint64_t NonZeroBytes(uint64_t x) {
+    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
+    return (((x & Low7) + Low7) | x) & ~Low7;
 }
 
-std::string FieldToName(const char* field) {
+// Whether every byte of the template's word is '?' or the field's byte.
+bool WordMatches(uint64_t tmpl, uint64_t field) {
+    constexpr uint64_t Wildcards = 0x3F3F3F3F3F3F3F3Full;  // '?' in every byte
+    return (NonZeroBytes(tmpl ^ field) & NonZeroBytes(tmpl ^ Wildcards)) == 0;
+}
+
+}  // namespace
+
+// Eight and three bytes at a time: every search tests each name of the directory.
+bool TemplateMatches(const char* tmpl, const char* field) {
+    uint64_t tmplHead, tmplTail, fieldHead, fieldTail;
+    FieldWords(tmpl, &tmplHead, &tmplTail);
+    FieldWords(field, &fieldHead, &fieldTail);
+    return WordMatches(tmplHead, fieldHead) && WordMatches(tmplTail, fieldTail);
+}
+
+size_t FieldToName(const char* field, char name[MaxShortNameSize]) {
     size_t baseEnd = BaseSize;
     while (baseEnd > 0 && field[baseEnd - 1] == ' ') --baseEnd;
     size_t extEnd = ExtSize;
     while (extEnd > 0 && field[BaseSize + extEnd - 1] == ' ') --extEnd;
-    std::string name(field, baseEnd);
-    if (extEnd > 0) {
-        name += '.';
-        name.append(field + BaseSize, extEnd);
-    }
-    return name;
+    std::memcpy(name, field, baseEnd);
+    if (extEnd == 0) return baseEnd;
+    name[baseEnd] = '.';
+    std::memcpy(name + baseEnd + 1, field + BaseSize, extEnd);
+    return baseEnd + 1 + extEnd;
+}
+
+std::string FieldToName(const char* field) {
+    char name[MaxShortNameSize];
+    return std::string(name, FieldToName(field, name));
+}
+
+bool IsAscii(std::string_view text) {
+    uint8_t all = 0;
+    for (char c : text) all |= static_cast<uint8_t>(c);
+    return all < 0x80;
 }
 
 bool HostNameToCp437(std::string_view host, std::string* cp437) {
-    bool ascii = true;
-    for (char c : host) ascii = ascii && static_cast<uint8_t>(c) < 0x80;
-    if (ascii) {
+    if (IsAscii(host)) {
         cp437->assign(host);
         return true;
     }

@@ -3,6 +3,7 @@
 // entries in host byte order, so the result never depends on the order the host lists them.
 #include "dos/internal/naming.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -18,8 +19,16 @@ uint32_t Fnv1a(const char* bytes, size_t count) {
     return h;
 }
 
+// The field's 11 bytes as two words, mixed by multiplication: names that differ in one
+// character (TRACK001 and TRACK002) land far apart, in the high bits that pick the home slot
+// and in the low bits kept beside the entry alike.
 uint32_t FieldHash(const char* field) {
-    return Fnv1a(field, FieldNameSize);
+    uint64_t head, tail;
+    FieldWords(field, &head, &tail);
+    uint64_t h = head * 0x9E3779B97F4A7C15u ^ tail * 0xC2B2AE3D27D4EB4Fu;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9u;
+    return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 // Remembers, per alias stem, the next number to try. Every number below it is taken (names
@@ -74,14 +83,23 @@ void WaitForAlias(NamedEntry* e) {
 
 // Then, in host byte order, each new valid 8.3 name is itself unless a kept name or an
 // earlier new name holds it (a case twin). The slots of a large index are met at random, so
-// those of the names a few entries on are asked of the memory ahead.
+// those of the names a few entries on are asked of the memory ahead, and their hashes kept
+// for when the pass comes to them.
 void GivePlainNames(std::span<NamedEntry> entries, DosNameIndex* index) {
     constexpr size_t Ahead = 8;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (i + Ahead < entries.size()) index->Prefetch(entries[i + Ahead].Dos);
+    uint32_t hashes[Ahead];
+    size_t count = entries.size();
+    for (size_t i = 0; i < std::min(Ahead, count); ++i) hashes[i] = FieldHash(entries[i].Dos);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t hash = hashes[i % Ahead];
+        if (i + Ahead < count) {
+            hashes[i % Ahead] = FieldHash(entries[i + Ahead].Dos);
+            index->Prefetch(hashes[i % Ahead]);
+        }
         NamedEntry& e = entries[i];
         if (e.Flags & NamedEntry::NeedsAlias) continue;
-        if (index->HolderOrAdd(entries.data(), static_cast<uint32_t>(i)) != i) WaitForAlias(&e);
+        auto entry = static_cast<uint32_t>(i);
+        if (index->HolderOrAdd(entries.data(), entry, hash) != entry) WaitForAlias(&e);
     }
 }
 
@@ -160,11 +178,10 @@ long DosNameIndex::Find(const NamedEntry* entries, const char* field) const {
 }
 
 void DosNameIndex::Add(const NamedEntry* entries, uint32_t entry) {
-    HolderOrAdd(entries, entry);
+    HolderOrAdd(entries, entry, FieldHash(entries[entry].Dos));
 }
 
-uint32_t DosNameIndex::HolderOrAdd(const NamedEntry* entries, uint32_t entry) {
-    uint32_t hash = FieldHash(entries[entry].Dos);
+uint32_t DosNameIndex::HolderOrAdd(const NamedEntry* entries, uint32_t entry, uint32_t hash) {
     long holder;
     size_t slot = Probe(entries, entries[entry].Dos, hash, &holder);
     if (holder >= 0) return static_cast<uint32_t>(holder);
@@ -172,8 +189,8 @@ uint32_t DosNameIndex::HolderOrAdd(const NamedEntry* entries, uint32_t entry) {
     return entry;
 }
 
-void DosNameIndex::Prefetch(const char* field) const {
-    if (slots_.Size() > 0) __builtin_prefetch(&slots_[HomeSlot(FieldHash(field))]);
+void DosNameIndex::Prefetch(uint32_t hash) const {
+    __builtin_prefetch(&slots_[HomeSlot(hash)]);
 }
 
 void DosNameIndex::Rebuild(const NamedEntry* entries, size_t count, size_t room) {
@@ -201,8 +218,14 @@ void DosNameIndex::Inserted(const NamedEntry* entries, size_t count, size_t at) 
 }
 
 void OwnDosName(std::string_view hostName, NamedEntry* entry, std::string* cp437) {
-    if (!HostNameToCp437(hostName, cp437) || !ShortNameToField(*cp437, entry->Dos)) {
-        AliasStem(*cp437, entry->Dos);
+    std::string_view name = hostName;
+    bool exact = true;
+    if (!IsAscii(hostName)) {
+        exact = HostNameToCp437(hostName, cp437);
+        name = *cp437;
+    }
+    if (!exact || !ShortNameToField(name, entry->Dos)) {
+        AliasStem(name, entry->Dos);
         entry->Flags |= NamedEntry::NeedsAlias;
     }
 }

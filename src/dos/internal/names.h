@@ -7,7 +7,9 @@
 #error "a header of the runtime's own: the shell uses the runtime's public headers"
 #endif
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,16 @@ namespace dos {
 // An 8.3 name as DOS keeps it in a directory entry: 8 base and 3 extension characters,
 // blank-padded, upper case. "." and ".." are kept as they are.
 constexpr size_t FieldNameSize = 11;
+
+// A field as two words: its first 8 bytes, and its last 3 in the low bytes of the second,
+// read in place (fields are read by the word wherever a directory's names are scanned).
+inline void FieldWords(const char* field, uint64_t* head, uint64_t* tail) {
+    static_assert(std::endian::native == std::endian::little);
+    uint32_t last4;
+    std::memcpy(head, field, 8);
+    std::memcpy(&last4, field + FieldNameSize - 4, 4);
+    *tail = last4 >> 8;
+}
 
 // The field form of one DOS path name (any case). A base longer than 8 or an extension
 // longer than 3 characters is cut, as DOS cuts it; a trailing '.' is dropped. False for a name
@@ -32,9 +44,13 @@ std::string CutToShortName(std::string_view name);
 void PatternToTemplate(std::string_view pattern, char field[FieldNameSize]);
 bool TemplateMatches(const char* tmpl, const char* field);
 
-// "SONG    MOD" -> "SONG.MOD".
+// "SONG    MOD" -> "SONG.MOD", as a string or written into name, returning its length.
+constexpr size_t MaxShortNameSize = 12;
 std::string FieldToName(const char* field);
+size_t FieldToName(const char* field, char name[MaxShortNameSize]);
 
+// Whether every byte is ASCII: a host name that is, is its own CP437 form.
+bool IsAscii(std::string_view text);
 // Converts a host name (UTF-8) to code page 437. Characters without a CP437 counterpart and
 // bytes that are not UTF-8 become '_'; the result is false when that happened.
 bool HostNameToCp437(std::string_view host, std::string* cp437);

@@ -50,10 +50,12 @@ class DosNameIndex {
     long Find(const NamedEntry* entries, const char* field) const;
     // Adds entry's DOS name, which no entry holds yet.
     void Add(const NamedEntry* entries, uint32_t entry);
-    // The entry that holds entry's DOS name: entry itself, added now, when none did.
-    uint32_t HolderOrAdd(const NamedEntry* entries, uint32_t entry);
-    // Asks the memory for the slots where this DOS name would be, ahead of a Find or Add.
-    void Prefetch(const char* field) const;
+    // The entry that holds entry's DOS name, which hashes to hash (the index's own hash of
+    // names): entry itself, added now, when none did.
+    uint32_t HolderOrAdd(const NamedEntry* entries, uint32_t entry, uint32_t hash);
+    // Asks the memory for the slots where a DOS name of this hash would be, ahead of a
+    // HolderOrAdd.
+    void Prefetch(uint32_t hash) const;
     // Every entry that has a DOS name, at the positions they now have.
     void Rebuild(const NamedEntry* entries, size_t count);
     // Entry `at` is new and the entries from there on have moved up one place.
