@@ -16,6 +16,19 @@
 
 namespace dos {
 
+// One look at the directories for lookups that belong together (a copy and the paths it
+// passes, the sizes of the page on screen): while one is alive, the reports of other
+// programs' changes are taken by its first lookup and again only after a change the program
+// makes, so that its lookups see the directories as they were when it began instead of each
+// asking the host again. Without one, every lookup takes them.
+class OneLookAtReports {
+  public:
+    OneLookAtReports();
+    ~OneLookAtReports();
+    OneLookAtReports(const OneLookAtReports&) = delete;
+    OneLookAtReports& operator=(const OneLookAtReports&) = delete;
+};
+
 // Attribute byte of an existing entry; false when it does not exist. A trailing backslash
 // names a directory ("C:\" and "C:\MUSIC\" are directories).
 bool GetAttributes(std::string_view dosPath, uint8_t* attr);

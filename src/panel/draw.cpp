@@ -1,5 +1,6 @@
 // Drawing the panel: three framed columns of 14 slots, one page of the entry table filled
 // column by column from PageTop on.
+#include "dos/files.h"
 #include "panel/panel.h"
 #include "panel/panel_text.h"
 #include "tools/tools.h"
@@ -69,6 +70,7 @@ void ClearPanel() {
 void DrawPage(bool reread) {
     if (reread) ReadDirectory();
     if (EntryCount <= 0) return;
+    const dos::OneLookAtReports look;  // the page's sizes, read as one look at the folder
     for (int k = 0; k < PageSlots; ++k)
         PageGrid[k / ColumnRows + 1][k % ColumnRows + 1] = EntryOrEmpty(PageTop + k);
     for (int c = 1; c <= 3; ++c)

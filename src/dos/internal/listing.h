@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "dos/files.h"
 #include "dos/internal/naming.h"
 #include "dos/pod_array.h"
 
@@ -139,18 +140,6 @@ class ListingUpdate {
 // update whose directory has changed since it took the read (another program's change)
 // drops the read, so no change of another program is ever hidden in it.
 void RecheckListingUpdates();
-
-// One look of a file service at the directories it passes (a path's lookup, a copy): while
-// one is alive, the watches' reports are taken by its first lookup and again only after a
-// change the program makes, so that its lookups see the directories as they were when it
-// began instead of each asking the host again. Without one, every lookup takes them.
-class OneLookAtReports {
-  public:
-    OneLookAtReports();
-    ~OneLookAtReports();
-    OneLookAtReports(const OneLookAtReports&) = delete;
-    OneLookAtReports& operator=(const OneLookAtReports&) = delete;
-};
 
 // Host path of the directory a full DOS path names, walking the listings from the drive's
 // root; canonical gets the path rebuilt from the DOS names found ("C:\MUSIC\ROCK").
