@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -155,27 +156,31 @@ uint8_t HostFlags(unsigned char hostType, std::string_view name) {
     return static_cast<uint8_t>((hostType & HostTypeBits) | (name[0] == '.' ? HiddenNameBit : 0));
 }
 
+// Room for the host's directory records of one read call. The listing calls getdents64
+// itself: a large folder then costs a few calls instead of one per 32 KB, and no copy of
+// each record into a DIR's own buffer. Only the pages a folder fills are ever touched.
+alignas(8) char DirectoryRecords[256 << 10];
+
+void TakeName(DirListing* listing, const char* name, unsigned char hostType) {
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) return;
+    size_t length = std::strlen(name);
+    ListEntry entry{static_cast<uint32_t>(listing->Names.Size()), {}, HostFlags(hostType, name)};
+    std::memcpy(entry.Dos, name, std::min(length, SortKeySize));
+    if (length <= SortKeySize) entry.Flags |= NameInSortKey;
+    listing->Names.Append(name, length + 1);
+    listing->Entries.Push(entry);
+}
+
 bool ReadNames(DirListing* listing) {
-    int fd = dup(listing->Fd);
-    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
-    if (!dir) {
-        if (fd >= 0) close(fd);
-        return false;
+    ssize_t got;  // the descriptor is the read's own, opened for it
+    while ((got = getdents64(listing->Fd, DirectoryRecords, sizeof DirectoryRecords)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* record = reinterpret_cast<const dirent64*>(DirectoryRecords + at);
+            TakeName(listing, record->d_name, record->d_type);
+            at += record->d_reclen;
+        }
     }
-    errno = 0;
-    while (const dirent* d = readdir(dir)) {
-        const char* name = d->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        size_t length = std::strlen(name);
-        ListEntry entry{
-            static_cast<uint32_t>(listing->Names.Size()), {}, HostFlags(d->d_type, name)};
-        std::memcpy(entry.Dos, name, std::min(length, SortKeySize));
-        if (length <= SortKeySize) entry.Flags |= NameInSortKey;
-        listing->Names.Append(name, length + 1);
-        listing->Entries.Push(entry);
-    }
-    int error = errno;
-    closedir(dir);
+    int error = got < 0 ? errno : 0;
     listing->Names.ShrinkToFit();
     listing->Entries.ShrinkToFit();
     errno = error;
@@ -310,6 +315,18 @@ void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t 
     });
 }
 
+// The length of a name its sort key holds whole: up to its first NUL, found a word at a time.
+size_t WholeKeyLength(const char key[SortKeySize]) {
+    constexpr uint64_t HighBits = 0x8080808080808080ull;
+    constexpr uint64_t PastTail = ~((uint64_t{1} << (8 * (SortKeySize - 8))) - 1);
+    uint64_t head, tail;
+    FieldWords(key, &head, &tail);
+    if (uint64_t ends = ~NonZeroBytes(head) & HighBits) return std::countr_zero(ends) / 8;
+    if (uint64_t ends = ~NonZeroBytes(tail | PastTail) & HighBits)
+        return 8 + std::countr_zero(ends) / 8;
+    return SortKeySize;
+}
+
 // Each entry's own form of its DOS name (naming.h) in place of its sort key. A name the key
 // holds whole is taken from there; the others are now met out of the order they lie in, so
 // each is asked of the memory a few entries ahead.
@@ -328,7 +345,7 @@ void OwnDosNames(DirListing* listing) {
         entry.Flags &= static_cast<uint8_t>(~NameInSortKey);
         char key[SortKeySize];
         std::memcpy(key, entry.Dos, SortKeySize);  // the own form is written over it
-        OwnDosName(std::string_view(key, strnlen(key, SortKeySize)), &entry, &cp437);
+        OwnDosName(std::string_view(key, WholeKeyLength(key)), &entry, &cp437);
     }
 }
 

@@ -169,12 +169,6 @@ void PatternToTemplate(std::string_view pattern, char field[FieldNameSize]) {
 
 namespace {
 
-// The high bit of each byte of x that is not 0.
-uint64_t NonZeroBytes(uint64_t x) {
-    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
-    return (((x & Low7) + Low7) | x) & ~Low7;
-}
-
 // Whether every byte of the template's word is '?' or the field's byte.
 bool WordMatches(uint64_t tmpl, uint64_t field) {
     constexpr uint64_t Wildcards = 0x3F3F3F3F3F3F3F3Full;  // '?' in every byte

@@ -29,6 +29,12 @@ inline void FieldWords(const char* field, uint64_t* head, uint64_t* tail) {
     *tail = last4 >> 8;
 }
 
+// The high bit of each byte of x that is not 0.
+inline uint64_t NonZeroBytes(uint64_t x) {
+    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
+    return (((x & Low7) + Low7) | x) & ~Low7;
+}
+
 // The field form of one DOS path name (any case). A base longer than 8 or an extension
 // longer than 3 characters is cut, as DOS cuts it; a trailing '.' is dropped. False for a name
 // that is not a valid DOS name once cut (empty, a second dot, wildcards, a forbidden
