@@ -280,10 +280,11 @@ TEST_F(Listing, ASearchInProgressSeesEveryEntryWhileTheyAreErased) {
     EXPECT_EQ(Search("C:\\D\\*.*"), (std::vector<Seen>{{".", 0}, {"..", 0}}));
 }
 
-// A read large enough to be sorted by buckets lists its names in host byte order, with the DOS
-// names that naming them on their own gives, and finds each by its DOS name: names that are
-// prefixes of others, names that share their first 11 bytes or far more, case twins, bytes above
-// 0x7F, many names of one alias stem.
+// A read large enough to be sorted by buckets, and to take the host more than one call, lists
+// its names in host byte order, with the DOS names that naming them on their own gives, and
+// finds each by its DOS name: names that are prefixes of others, names of 8 to 11 bytes that
+// the sort key holds whole, names that share their first 11 bytes or far more, case twins,
+// bytes above 0x7F, many names of one alias stem.
 TEST_F(Listing, ALargeReadIsInHostByteOrderWithTheNamesNamingGivesThem) {
     std::vector<std::string> names = {"a",
                                       "ab",
@@ -297,11 +298,14 @@ TEST_F(Listing, ALargeReadIsInHostByteOrderWithTheNamesNamingGivesThem) {
                                       "song.MOD",
                                       "\xc3\xa9t\xc3\xa9.txt",
                                       "\xc3\xa9t\xc3\xa9",
+                                      "abcdefgh",
+                                      "abcdefg.i",
+                                      "abcdefgh.i",
                                       "abcdefgh.ij",
                                       "ABCDEFGH.IJ",
                                       "AbcdefgH.ijk",
                                       "x.y"};
-    std::string shared(40, 'x');
+    std::string shared(100, 'x');     // some 300 KB of the host's records in all
     for (int i = 0; i < 1500; ++i) {  // past the count that the sort copies through scratch
         names.push_back(shared + std::to_string(i * 7919 % 10000));
         names.push_back("F" + std::to_string(i * 104729 % 100000) + ".DAT");

@@ -49,6 +49,14 @@ TEST(WildcardMatch, ComparesEightAndThreeCharacterFields) {
         {"SONG.MOD", "SONG.MO", false},
         {"?", "..", false},
         {"*.*", ".", true},
+        {"*.?", "A.B", true},
+        {"*.?", "A.BC", false},
+        {"*.??D", "A.MOD", true},
+        {"*.??D", "A.MOB", false},
+        {"ABCDEFG?.*", "ABCDEFGH.I", true},
+        {"ABCDEFG?.*", "ABCDEFG", true},
+        {"\x82?.*", "\x90T.X", true},
+        {"\x82?.*", "\x81T.X", false},
     };
     for (const MatchCase& c : cases)
         EXPECT_EQ(dos::WildcardMatch(c.Pattern, c.Name), c.Matches)
