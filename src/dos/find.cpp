@@ -12,6 +12,8 @@
 
 #include <dirent.h>
 
+#include <cstring>
+
 #include "dos/internal/listing.h"
 #include "dos/internal/names.h"
 #include "dos/paths.h"
@@ -40,14 +42,20 @@ SearchRec::SearchRec() = default;
 SearchRec::~SearchRec() = default;
 
 const std::string& SearchRec::Name() const {
+    nameString_ = NameView();
+    return nameString_;
+}
+
+std::string_view SearchRec::NameView() const {
     MakeName();
-    return name_;
+    return {name_, nameSize_};
 }
 
 void SearchRec::MakeName() const {
     if (nameMade_) return;
-    char name[MaxShortNameSize];
-    name_.assign(name, FieldToName(listing_->Entries[static_cast<size_t>(current_)].Dos, name));
+    static_assert(sizeof name_ == MaxShortNameSize);
+    nameSize_ = static_cast<uint8_t>(
+        FieldToName(listing_->Entries[static_cast<size_t>(current_)].Dos, name_));
     nameMade_ = true;
 }
 
@@ -90,7 +98,7 @@ bool SearchRec::AttrEquals(uint8_t attr) const {
 int FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec* rec) {
     rec->listing_.reset();
     rec->current_ = -1;
-    rec->name_.clear();
+    rec->nameSize_ = 0;
     rec->nameMade_ = true;
     std::string_view dir, name;
     SplitPattern(pattern, &dir, &name);
@@ -118,7 +126,8 @@ int FindNext(SearchRec* rec) {
             if (!wantsDirectories || !TemplateMatches(rec->template_, DotFields[position]))
                 continue;
             rec->current_ = -1;
-            rec->name_ = position == 0 ? "." : "..";
+            rec->nameSize_ = static_cast<uint8_t>(position + 1);
+            std::memcpy(rec->name_, "..", rec->nameSize_);
             rec->nameMade_ = true;
             rec->attr_ = AttrDirectory;
             rec->size_ = 0;

@@ -34,9 +34,10 @@ class SearchRec {
     SearchRec(const SearchRec&) = delete;
     SearchRec& operator=(const SearchRec&) = delete;
 
-    const std::string& Name() const;  // DOS name of the current match (upper case 8.3)
-    uint8_t Attr() const;             // attribute byte (may ask the host: lazily)
-    uint32_t Size() const;            // size in bytes, 0 for directories (lazily)
+    const std::string& Name() const;    // DOS name of the current match (upper case 8.3)
+    std::string_view NameView() const;  // the same, valid until the next FindNext
+    uint8_t Attr() const;               // attribute byte (may ask the host: lazily)
+    uint32_t Size() const;              // size in bytes, 0 for directories (lazily)
     // Attr() == attr, decided without asking the host when the known bits already differ
     // (the subdirectory pass tests for exactly 0x10 over every name).
     bool AttrEquals(uint8_t attr) const;
@@ -50,8 +51,10 @@ class SearchRec {
     size_t next_ = 0;    // next position to examine: 0 ".", 1 "..", 2 + i listing entry i
     long current_ = -1;  // listing index of the current match, -1 for "." / ".." or none
     // Made when asked for: a caller that tests attributes first need not have every name.
-    mutable std::string name_;
+    mutable char name_[12] = {};
+    mutable uint8_t nameSize_ = 0;
     mutable bool nameMade_ = true;
+    mutable std::string nameString_;  // for Name()
     uint8_t mask_ = 0;
     char template_[11] = {};  // the pattern's name as 8 + 3 characters with '?' wildcards
     mutable int attr_ = -1;

@@ -21,7 +21,7 @@ void EmptyTables() {
         for (PageEntry& e : column) e = PageEntry{};
 }
 
-bool IsDotEntry(const std::string& name) {
+bool IsDotEntry(std::string_view name) {
     return name == "." || name == "..";
 }
 
@@ -68,8 +68,11 @@ int32_t ReadSubdirectories() {
     dos::SearchRec rec;
     int status = dos::FindFirst(EntryPath("*.*"), SearchAll, &rec);
     while (status == 0) {
-        if (rec.AttrEquals(PlainDirectory) && !IsDotEntry(rec.Name()))
-            EntryTable.Add({ShortString<12>(rec.Name()), 'D', 0});
+        if (rec.AttrEquals(PlainDirectory) && !IsDotEntry(rec.NameView())) {
+            DirEntry& entry = EntryTable.AddEmpty();
+            entry.Name.Assign(rec.NameView());
+            entry.Kind = 'D';
+        }
         status = dos::FindNext(&rec);
     }
     return EntryTable.Last();
@@ -84,8 +87,10 @@ int32_t ReadFiles() {
     int status = dos::FindFirst(EntryPath(FileMask), SearchAll, &rec);
     while (status == 0) {
         if (!rec.AttrEquals(PlainDirectory) && !rec.AttrEquals(ArchivedVolumeLabel)) {
-            ShortString<12> name(rec.Name());
-            EntryTable.Add({name, 'N', static_cast<uint8_t>(tags.Holds(name) ? 1 : 0)});
+            DirEntry& entry = EntryTable.AddEmpty();
+            entry.Name.Assign(rec.NameView());
+            entry.Kind = 'N';
+            entry.Tagged = tags.Holds(entry.Name) ? 1 : 0;
         }
         status = dos::FindNext(&rec);
     }
