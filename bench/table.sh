@@ -48,19 +48,28 @@ rows=()
 # row MEASURE VALUE LIMIT AIM [NOTE]
 row() { rows+=("$1|$2|$3|$4|${5:-}"); }
 
+# first_frame_row MEASURE DIR RUNS AIM [LIMIT ARGS]: the shell's first frame in DIR beside
+# minimal_screen's, the runs of the two taking turns so that both meet the same load, after
+# one read of DIR that neither is timed for (the first read after another large directory
+# finds the host's caches cold).
+first_frame_row() {
+  local measure=$1 dir=$2 runs=$3 aim=$4 s=() l=()
+  shift 4
+  (cd "$dir" && probe 1 first_frame_ms --quit q -- "$build/minimal_screen" "$@" > /dev/null)
+  for _ in $(seq "$runs"); do
+    s+=("$(cd "$dir" && probe 1 first_frame_ms --key down -- "$prog/quorvel")")
+    l+=("$(cd "$dir" && probe 1 first_frame_ms --quit q -- "$build/minimal_screen" "$@")")
+  done
+  row "$measure" "$(printf '%s\n' "${s[@]}" | median)" "$(printf '%s\n' "${l[@]}" | median)" "$aim"
+}
+
 # --- start-up, memory, keys
 f1400="$work/files1400"
 f100k="$work/files100000"
-row "first frame, 1,400 entries (ms)" \
-  "$(cd "$f1400" && probe 15 first_frame_ms --key down -- "$prog/quorvel")" \
-  "$(cd "$f1400" && probe 15 first_frame_ms --quit q -- "$build/minimal_screen")" 1.5
-row "first frame, 100,000 entries (ms)" \
-  "$(cd "$f100k" && probe 5 first_frame_ms --key down -- "$prog/quorvel")" \
-  "$(cd "$f100k" && probe 5 first_frame_ms --quit q -- "$build/minimal_screen" --read .)" 1.5
 f1m="$work/files1000000"
-row "first frame, 1,000,000 entries (ms)" \
-  "$(cd "$f1m" && probe 3 first_frame_ms --key down -- "$prog/quorvel")" \
-  "$(cd "$f1m" && probe 3 first_frame_ms --quit q -- "$build/minimal_screen" --read .)" 1.8
+first_frame_row "first frame, 1,400 entries (ms)" "$f1400" 15 1.5
+first_frame_row "first frame, 100,000 entries (ms)" "$f100k" 7 1.5 --read .
+first_frame_row "first frame, 1,000,000 entries (ms)" "$f1m" 5 1.8 --read .
 # Bytes per entry beyond the base, the process over a small directory.
 base_kb=$(cd "$f1400" && probe 3 peak_rss_kb -- "$prog/quorvel")
 row "peak memory per entry, 1,000,000 (bytes)" \
@@ -85,12 +94,15 @@ for k in "${keys[@]}"; do
   row "bytes for key $k, 1,400 entries" "$(pick <<<"$shell_keys")" "$(pick <<<"$limit_keys")" 1.5
 done
 
-# --- showing a directory, in process (the runtime's cached read forgotten before each)
-panel=$("$build/bench_panel" --benchmark_filter='ShowDirectoryCold|BareReaddirLstat' \
-  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null)
-median_of() { awk -F, -v n="\"$1_median\"" '$1==n {print $3}' <<<"$panel"; }
+# --- showing a directory, in process (the runtime's cached read forgotten before each): for
+# each size its own run, in which the repetitions of the shell and of its limit take turns,
+# so that both meet the same load (and no repetition frees the panel of another size)
 for size in 1400:1,400 100000:100,000; do
   n=${size%%:*}
+  panel=$("$build/bench_panel" --benchmark_filter="ShowDirectoryCold/$n\$|BareReaddirLstat/$n\$" \
+    --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null)
+  median_of() { awk -F, -v n="\"$1_median\"" '$1==n {print $3}' <<<"$panel"; }
   row "show a directory, ${size#*:} entries (ms)" \
     "$(median_of "BM_ShowDirectoryCold/$n")" "$(median_of "BM_BareReaddirLstat/$n")" 1.5
 done
