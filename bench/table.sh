@@ -97,12 +97,12 @@ done
 # --- showing a directory, in process (the runtime's cached read forgotten before each): for
 # each size its own run, in which the repetitions of the shell and of its limit take turns,
 # so that both meet the same load (and no repetition frees the panel of another size)
+median_of() { awk -F, -v n="\"$1_median\"" '$1==n {print $3}' <<<"$panel"; }
 for size in 1400:1,400 100000:100,000; do
   n=${size%%:*}
   panel=$("$build/bench_panel" --benchmark_filter="ShowDirectoryCold/$n\$|BareReaddirLstat/$n\$" \
     --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null)
-  median_of() { awk -F, -v n="\"$1_median\"" '$1==n {print $3}' <<<"$panel"; }
   row "show a directory, ${size#*:} entries (ms)" \
     "$(median_of "BM_ShowDirectoryCold/$n")" "$(median_of "BM_BareReaddirLstat/$n")" 1.5
 done

@@ -102,18 +102,17 @@ bool ShortNameToField(std::string_view name, char field[FieldNameSize]) {
         (dot != std::string_view::npos && extSize == 0))
         return false;
     std::memset(field, ' ', FieldNameSize);
-    // A second dot can only be in the extension; it is as forbidden there as the others.
+    // A second dot is as forbidden as the other characters (only the extension can hold one).
     bool bad = false;
-    for (size_t i = 0; i < baseSize; ++i) {
-        uint8_t c = static_cast<uint8_t>(name[i]);
-        bad |= NameChars.Forbidden[c];
-        field[i] = NameChars.Upper[c];
-    }
-    for (size_t i = 0; i < extSize; ++i) {
-        uint8_t c = static_cast<uint8_t>(name[dot + 1 + i]);
-        bad |= NameChars.Forbidden[c] || c == '.';
-        field[BaseSize + i] = NameChars.Upper[c];
-    }
+    auto take = [&](size_t from, size_t to, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            char c = name[from + i];
+            bad |= IsForbiddenNameChar(static_cast<uint8_t>(c)) || c == '.';
+            field[to + i] = UpperCp437(c);
+        }
+    };
+    take(0, 0, baseSize);
+    take(dot + 1, BaseSize, extSize);
     return !bad;
 }
 
