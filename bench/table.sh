@@ -157,7 +157,7 @@ if [ "$free_mb" -lt $(( big_mb * 2 + 1024 )) ]; then
 fi
 mkdir -p "$copy/big"
 head -c $(( big_mb << 20 )) /dev/urandom > "$copy/big/BIG.BIN"
-compare shell_copy cp_copy big 1 7 "tagged copy of one $big_mb MB file (ms)" 1.05 "$note"
+compare shell_copy cp_copy big 1 15 "tagged copy of one $big_mb MB file (ms)" 1.05 "$note"
 
 # --- tagged moves to another file system, beside mv: the sources are made anew for each run
 moved=/dev/shm/quorvel-table-moved
@@ -188,7 +188,7 @@ if [ -d /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" != "$(stat -f -c %T "$work")
   shm_mb=$(df -Pm /dev/shm | awk 'NR==2 {print $4}')
   if [ "$shm_mb" -gt $(( big_mb + 256 )) ]; then
     mv "$copy/big" "$copy/big.keep"
-    compare shell_move mv_move big 1 7 "tagged move of one $big_mb MB file across file systems (ms)" 1.05 "$note"
+    compare shell_move mv_move big 1 15 "tagged move of one $big_mb MB file across file systems (ms)" 1.05 "$note"
   fi
 fi
 rm -rf "$copy" "$moved"
