@@ -68,8 +68,8 @@ f1400="$work/files1400"
 f100k="$work/files100000"
 f1m="$work/files1000000"
 first_frame_row "first frame, 1,400 entries (ms)" "$f1400" 15 1.5
-first_frame_row "first frame, 100,000 entries (ms)" "$f100k" 7 1.5 --read .
-first_frame_row "first frame, 1,000,000 entries (ms)" "$f1m" 5 1.8 --read .
+first_frame_row "first frame, 100,000 entries (ms)" "$f100k" 15 1.5 --read .
+first_frame_row "first frame, 1,000,000 entries (ms)" "$f1m" 7 1.8 --read .
 # Bytes per entry beyond the base, the process over a small directory.
 base_kb=$(cd "$f1400" && probe 3 peak_rss_kb -- "$prog/quorvel")
 row "peak memory per entry, 1,000,000 (bytes)" \
