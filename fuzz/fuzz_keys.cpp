@@ -532,8 +532,10 @@ bool ScreenMustBeBack(const std::vector<KeyCode>& keys, bool diskChanged) {
     KeyCode command = Upper(keys.front());
     if (!MayPutScreenBack(command)) return false;
     if (command == Ordinary('H')) return !IsPlayerKey(keys.back());
+    // The snapshots leave the list files out: erasing, moving or renaming one is a change
+    // they do not show.
     if (command == Ordinary('D') || command == Ordinary('M') || command == Ordinary('R'))
-        return !diskChanged;
+        return !diskChanged && !Turn.OnListFile;
     if (command == Ordinary('F')) return FileMask == Turn.FileMask;
     return true;
 }
