@@ -703,8 +703,8 @@ void ListingUpdate::Removed(std::string_view hostName) {
     DirListing& listing = *listing_;
     long i = listing.FindHost(hostName);
     if (i < 0) return Drop();
+    listing.Index.Erasing(listing.Entries.Data(), static_cast<size_t>(i));
     listing.Entries.Erase(static_cast<size_t>(i));
-    listing.Index.Rebuild(listing.Entries.Data(), listing.Count());
     Restamp(&listing);
 }
 

@@ -143,6 +143,10 @@ size_t DosNameIndex::HomeSlot(uint32_t hash) const {
     return static_cast<size_t>((static_cast<uint64_t>(hash) * slots_.Size()) >> 32);
 }
 
+size_t DosNameIndex::NextSlot(size_t slot) const {
+    return slot + 1 == slots_.Size() ? 0 : slot + 1;
+}
+
 uint32_t DosNameIndex::HashBits(uint32_t hash) const {
     return entryBits_ >= 32 ? 0 : hash << entryBits_;
 }
@@ -156,10 +160,9 @@ void DosNameIndex::Clear(size_t count) {
 
 size_t DosNameIndex::Probe(const NamedEntry* entries, const char* field, uint32_t hash,
                            long* holder) const {
-    size_t slots = slots_.Size();
     uint32_t bits = HashBits(hash);
     size_t slot = HomeSlot(hash);
-    for (; slots_[slot] != 0; slot = slot + 1 == slots ? 0 : slot + 1) {
+    for (; slots_[slot] != 0; slot = NextSlot(slot)) {
         if ((slots_[slot] & ~entryMask_) != bits) continue;
         uint32_t entry = (slots_[slot] & entryMask_) - 1;
         if (std::memcmp(entries[entry].Dos, field, FieldNameSize) == 0) {
@@ -199,10 +202,6 @@ void DosNameIndex::Rebuild(const NamedEntry* entries, size_t count, size_t room)
         if (entries[i].Dos[0] != ' ') Add(entries, static_cast<uint32_t>(i));
 }
 
-void DosNameIndex::Rebuild(const NamedEntry* entries, size_t count) {
-    Rebuild(entries, count, count);
-}
-
 // Rebuilt instead once the index would pass its load of 7/8, with room for twice the
 // entries, so that a run of new names (a tagged copy into the directory) rebuilds it only
 // now and then.
@@ -212,9 +211,52 @@ void DosNameIndex::Inserted(const NamedEntry* entries, size_t count, size_t at) 
         Rebuild(entries, count, count * 2);
         return;
     }
-    for (size_t slot = 0; slot < slots; ++slot)
-        if (slots_[slot] != 0 && (slots_[slot] & entryMask_) > at) ++slots_[slot];
+    Renumber(static_cast<uint32_t>(at), 1);
     if (entries[at].Dos[0] != ' ') Add(entries, static_cast<uint32_t>(at));
+}
+
+// A run of copies or removals out of a large directory changes one entry at a time: the
+// index is kept, not rebuilt, so that each costs one pass over the slots.
+void DosNameIndex::Erasing(const NamedEntry* entries, size_t at) {
+    if (slots_.Size() == 0) return;
+    if (entries[at].Dos[0] != ' ') Free(entries, at);
+    Renumber(static_cast<uint32_t>(at + 1), UINT32_MAX);
+}
+
+// Adds step (1, or -1 as UINT32_MAX) to every entry index + 1 above `above`; free slots hold
+// 0 and stay. Four slots at a time: a run of copies into or out of a large directory makes a
+// pass for each file.
+void DosNameIndex::Renumber(uint32_t above, uint32_t step) {
+    using Lanes = uint32_t __attribute__((vector_size(16)));
+    uint32_t* slots = slots_.Data();
+    const uint32_t mask = entryMask_;
+    size_t n = slots_.Size(), slot = 0;
+    for (; slot + 4 <= n; slot += 4) {
+        Lanes lanes;
+        std::memcpy(&lanes, slots + slot, sizeof lanes);
+        // A comparison gives a lane of all ones where it holds.
+        lanes += reinterpret_cast<Lanes>((lanes & mask) > above) & step;
+        std::memcpy(slots + slot, &lanes, sizeof lanes);
+    }
+    for (; slot < n; ++slot) slots[slot] += (slots[slot] & mask) > above ? step : 0;
+}
+
+// With linear probing a freed slot would end the probes that passed it: each name of the run
+// after it whose home slot is not between the two moves back into it, and leaves its own slot
+// to be filled in turn.
+void DosNameIndex::Free(const NamedEntry* entries, size_t at) {
+    long holder;
+    size_t hole = Probe(entries, entries[at].Dos, FieldHash(entries[at].Dos), &holder);
+    if (holder != static_cast<long>(at)) return;
+    for (size_t slot = NextSlot(hole); slots_[slot] != 0; slot = NextSlot(slot)) {
+        uint32_t entry = (slots_[slot] & entryMask_) - 1;
+        size_t home = HomeSlot(FieldHash(entries[entry].Dos));
+        bool homeBetween = hole < slot ? hole < home && home <= slot : hole < home || home <= slot;
+        if (homeBetween) continue;
+        slots_[hole] = slots_[slot];
+        hole = slot;
+    }
+    slots_[hole] = 0;
 }
 
 void OwnDosName(std::string_view hostName, NamedEntry* entry, std::string* cp437) {
