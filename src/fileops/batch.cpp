@@ -54,9 +54,11 @@ bool CompleteMovesSoFar(bool moving) {
     return TellFailedMoves();
 }
 
-// One tagged file of a copy or move run. Skipped files get their notice here; true when an
-// Esc ended it.
-bool TransferTaggedFile(std::string_view name, bool moving, RoomInRun* room) {
+// The tagged file k of a copy or move run. Skipped files get their notice here; true when an
+// Esc ended it. A moved file takes its tag with it (ForgetTag), from its own slot: a run
+// over many files would pay a pass over all the tags for each.
+bool TransferTaggedFile(int32_t k, bool moving, RoomInRun* room) {
+    ShortString<12> name = TagMemory[k];
     if (!FitsInPath(name))
         return CompleteMovesSoFar(moving) || FailureNoticeInRun("Path too long.");
     ShortString<255> source = CurrentDir + name;
@@ -78,7 +80,7 @@ bool TransferTaggedFile(std::string_view name, bool moving, RoomInRun* room) {
         if (CompleteMovesSoFar(moving)) return true;
         return FailureNoticeInRun(moving ? "Move failed." : "Copy failed.");
     }
-    if (moving) ForgetTag(name);
+    if (moving) TagMemory[k].Clear();
     return false;
 }
 
@@ -91,23 +93,22 @@ void TransferTaggedFiles(bool moving) {
     RoomInRun room = {DestPath[0], 0, false};
     for (int32_t k = 1; k <= TagCount; ++k) {
         NoRoom = false;
-        ShortString<12> name = TagMemory[k];
-        ShowBatchFile(name);
-        if (TransferTaggedFile(name, moving, &room) || PollAbort()) break;
+        ShowBatchFile(TagMemory[k]);
+        if (TransferTaggedFile(k, moving, &room) || PollAbort()) break;
     }
     if (!moving) return;
     EndMoveRun();
     TellFailedMoves();
 }
 
-// One tagged file of a delete run: read-only files are erased too, their flags untouched. A
-// file that stays gets a notice; one already gone needs none. True when an Esc ended the
-// notice.
-bool DeleteTaggedFile(std::string_view name) {
-    if (!FitsInPath(name)) return FailureNoticeInRun("Path too long.");
-    ShortString<255> path = CurrentDir + name;
+// The tagged file k of a delete run: read-only files are erased too, their flags untouched.
+// A file that stays gets a notice; one already gone needs none, and takes its tag with it as
+// in a move. True when an Esc ended the notice.
+bool DeleteTaggedFile(int32_t k) {
+    if (!FitsInPath(TagMemory[k])) return FailureNoticeInRun("Path too long.");
+    ShortString<255> path = CurrentDir + TagMemory[k];
     if (!EraseEvenIfReadOnly(path) && FileExists(path)) return FailureNoticeInRun("Delete failed.");
-    ForgetTag(name);
+    TagMemory[k].Clear();
     return false;
 }
 
@@ -144,7 +145,7 @@ void DeleteAllTagged() {
     DeleteProgress();
     for (int32_t k = 1; k <= TagCount; ++k) {
         ShowDeleteFile(CurrentDir + TagMemory[k]);
-        if (DeleteTaggedFile(TagMemory[k]) || PollAbort()) break;
+        if (DeleteTaggedFile(k) || PollAbort()) break;
     }
     RebuildPanelAfterBatch();
 }
