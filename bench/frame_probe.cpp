@@ -1,8 +1,8 @@
 // Runs a full-screen program on an 80 x 25 pseudo-terminal and prints whole-process figures:
 // the time from process start to its first complete frame (the end of the first burst of
-// output, once the program has gone quiet waiting for a key), the bytes it sends for each
-// key given and the time to the end of its answer, its peak resident memory, and for a
-// program that ends by itself its run time.
+// output, once the program has gone quiet waiting for a key), for each key given the bytes
+// the program sends, the time to the end of its answer and when it was sent after the start,
+// its peak resident memory, and for a program that ends by itself its run time.
 //
 //   frame_probe [--key NAME]... [--done DIR COUNT] [--quit NAME] -- PROGRAM [ARG]...
 //   key names: down, up, pgdn, pgup, end, home, space, altt, altc, altx, q, y, enter, and
@@ -64,6 +64,12 @@ std::string BytesOfKey(const std::string& name) {
 
 // The program has finished a burst of output when it stays quiet this long.
 constexpr int QuietMs = 400;
+// A program quiet this long after its directory is complete has drawn its end already: the
+// read just before the count saw the directory complete held it.
+constexpr auto LateRedraw = std::chrono::seconds(2);
+// The directory is counted at most this often while output comes: a count of a large one
+// takes milliseconds, in which a program that reports each file fills the terminal and waits.
+constexpr auto CountEvery = std::chrono::milliseconds(50);
 struct Burst {
     size_t bytes = 0;
     Clock::time_point last;
@@ -94,15 +100,17 @@ struct DoneWhen {
 };
 
 // Reads output until the program stays quiet; when asked, only once the directory is
-// complete and the program has drawn again since. With firstOutput the quiet is counted only
-// once output has begun: a program may work longer than that before its first frame (a read
-// of a million entries). Gives up at the deadline.
+// complete and the program has drawn again since (or stayed quiet for LateRedraw after it).
+// With firstOutput the quiet is counted only once output has begun: a program may work
+// longer than that before its first frame (a read of a million entries). Gives up at the
+// deadline.
 Burst ReadBurst(int fd, Clock::time_point since, Clock::time_point deadline,
                 const DoneWhen& done = {}, bool firstOutput = false) {
     Burst b;
     b.last = since;
     bool complete = done.Reached();
     bool redrawn = complete;  // without a --done wait, the first quiet ends the burst
+    Clock::time_point completeAt = since, nextCount = since;
     char buf[65536];
     for (;;) {
         if (Clock::now() >= deadline) {
@@ -112,9 +120,16 @@ Burst ReadBurst(int fd, Clock::time_point since, Clock::time_point deadline,
         pollfd p{fd, POLLIN, 0};
         int r = poll(&p, 1, QuietMs);
         if (r < 0) break;
-        if (!complete && done.Reached()) complete = true;
+        if (!complete && (r == 0 || Clock::now() >= nextCount)) {
+            nextCount = Clock::now() + CountEvery;
+            if (done.Reached()) {
+                complete = true;
+                completeAt = Clock::now();
+            }
+        }
         if (r == 0) {
             if (complete && redrawn && !(firstOutput && b.bytes == 0)) break;
+            if (complete && !redrawn && Clock::now() - completeAt >= LateRedraw) break;
             continue;
         }
         ssize_t n = read(fd, buf, sizeof buf);
@@ -192,12 +207,18 @@ int main(int argc, char** argv) {
             if (write(master, bytes.data(), bytes.size()) < 0) break;
             Burst b = ReadBurst(master, sent, deadline, k + 1 == keys.size() ? done : DoneWhen{});
             hung = b.hung;
-            std::printf("key_%s_bytes %zu\nkey_%s_ms %.1f\n", name.c_str(), b.bytes, name.c_str(),
-                        Ms(sent, b.last));
+            std::printf("key_%s_bytes %zu\nkey_%s_ms %.1f\nkey_%s_at_ms %.1f\n", name.c_str(),
+                        b.bytes, name.c_str(), Ms(sent, b.last), name.c_str(), Ms(start, sent));
         }
         std::string q = BytesOfKey(quit);
-        if (!hung && !q.empty() && write(master, q.data(), q.size()) >= 0)
-            hung = ReadBurst(master, Clock::now(), deadline).hung;
+        // Read until the program closes the terminal: one that still draws after a quiet
+        // spell would block on a full terminal while the probe waits for it to end.
+        if (!hung && !q.empty() && write(master, q.data(), q.size()) >= 0) {
+            Burst b;
+            do b = ReadBurst(master, Clock::now(), deadline);
+            while (!b.ended && !b.hung);
+            hung = b.hung;
+        }
     }
     if (hung) {
         std::fprintf(stderr, "frame_probe: %s hung past the deadline of %ld s\n", program[0],
