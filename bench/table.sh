@@ -2,18 +2,21 @@
 # One table of whole-program figures, each beside its lower limit and the ratio to it:
 # start-up to the first frame and the peak memory (limit: a minimal ncursesw program, which
 # for a large directory also reads it bare; per entry, the aim of 48 bytes), showing a
-# directory of 1,400 and of 100,000 entries (limit: a bare readdir loop that lstats one page), the bytes sent per key (limit:
-# ncursesw showing the same screens), and a tagged copy of 1,000 small files and of one
-# 1 GB file through the shell's own keys, Alt-T, Alt-C, Y, the destination and Enter,
-# timed from Enter to the end of the run (limit: cp -a of the same files), and the same
-# tagged moves with Alt-M from $TMPDIR to /dev/shm, another file system (limit: mv).
+# directory of 1,400 and of 100,000 entries (limit: a bare readdir loop that lstats one
+# page), the bytes sent per key (limit: ncursesw showing the same screens), and a tagged copy
+# of 1,000 small files and of one 1 GB file through the shell's own keys, Alt-T, Alt-C, Y,
+# the destination and Enter, timed from Enter to the end of the run (limit: cp -a of the
+# same files), a tagged move with Alt-M of 30,000 files out of one folder into another, and
+# the same tagged moves as the copies from $TMPDIR to /dev/shm, another file system (limit:
+# mv).
 #
 #   bash bench/table.sh [BUILD_DIR]     (BUILD_DIR configured with -DQUORVEL_BENCH=ON)
 #
 # Figures are medians of several runs. The copies run on one file system under a work
 # directory in $TMPDIR (/tmp), with the sources read once and the disk synced before each
-# run, so the shell and cp start alike. The 1 GB file is made for the run and removed after
-# it; with too little free space a smaller file is used and the table says so.
+# run, and cp waits as long after that as the shell takes to get its keys, so that the two
+# start alike. The 1 GB file is made for the run and removed after it; with too little free
+# space a smaller file is used and the table says so. A row whose aim is "-" has none.
 set -euo pipefail
 build=$(realpath "${1:-build-bench}")
 for program in quorvel frame_probe minimal_screen screen_dump bench_panel; do
@@ -109,6 +112,16 @@ done
 
 # --- tagged copies through the shell, beside cp
 now_ns() { date +%s%N; }
+# The shell's run is idle from the end of its set-up until Enter, while it starts and takes
+# the keys before it; its limit waits as long after the same set-up, so that both begin
+# their work alike (the host's writeback and reclaim go on meanwhile).
+idle="$work/shell_idle_ms"
+# enter_ms: of frame_probe's figures, prints the time from Enter to the end of the run and
+# keeps the time until Enter for the limit's run.
+enter_ms() {
+  awk -v idle="$idle" '$1=="key_enter_ms" {print $2} $1=="key_enter_at_ms" {print $2 > idle}'
+}
+wait_as_shell() { sleep "$(awk '{printf "%.3f", $1 / 1000}' "$idle")"; }
 # Empties the destination, reads the sources once and syncs the disk.
 prepare_copy() {
   rm -rf "$copy/out"; mkdir "$copy/out"
@@ -120,12 +133,12 @@ shell_copy() {
   prepare_copy "$1"
   (cd "$copy/$1" && QUORVEL_DRIVE_D="$copy" "$build/frame_probe" --deadline 600 --key altt \
     --key altc --key y --key 'text:D:\OUT' --key enter --done "$copy/out" "$2" -- \
-    "$prog/quorvel") |
-    awk '$1=="key_enter_ms" {print $2}'
+    "$prog/quorvel") | enter_ms
   [ "$(ls "$copy/out" | wc -l)" = "$2" ] || { echo "shell copy of $1 incomplete" >&2; exit 1; }
 }
 cp_copy() {
   prepare_copy "$1"
+  wait_as_shell
   local t0; t0=$(now_ns)
   cp -a "$copy/$1/." "$copy/out/"
   echo "$(( ($(now_ns) - t0) / 1000 ))" | awk '{printf "%.1f\n", $1 / 1000}'
@@ -159,12 +172,13 @@ mkdir -p "$copy/big"
 head -c $(( big_mb << 20 )) /dev/urandom > "$copy/big/BIG.BIN"
 compare shell_copy cp_copy big 1 15 "tagged copy of one $big_mb MB file (ms)" 1.05 "$note"
 
-# --- tagged moves to another file system, beside mv: the sources are made anew for each run
+# --- tagged moves, beside mv: the sources are made anew for each run. The files go to
+# $move_to, which the shell reaches as $move_to_dos; drive E: is $moved, on /dev/shm.
 moved=/dev/shm/quorvel-table-moved
 trap 'rm -rf "$copy" "$moved"' EXIT
 # make_sources SOURCE: the files of $copy/SOURCE.keep as $copy/SOURCE, read once, synced.
 make_sources() {
-  rm -rf "$copy/$1" "$moved"; mkdir -p "$moved"
+  rm -rf "$copy/$1" "$move_to"; mkdir -p "$move_to"
   cp -a "$copy/$1.keep" "$copy/$1"
   cat "$copy/$1"/* > /dev/null
   sync
@@ -172,16 +186,24 @@ make_sources() {
 shell_move() {
   make_sources "$1"
   (cd "$copy/$1" && QUORVEL_DRIVE_D="$copy" QUORVEL_DRIVE_E="$moved" "$build/frame_probe" \
-    --deadline 600 --key altt --key altm --key y --key 'text:E:\' --key enter \
-    --done "$moved" "$2" -- "$prog/quorvel") | awk '$1=="key_enter_ms" {print $2}'
-  [ "$(ls "$moved" | wc -l)" = "$2" ] || { echo "shell move of $1 incomplete" >&2; exit 1; }
+    --deadline 600 --key altt --key altm --key y --key "text:$move_to_dos" --key enter \
+    --done "$move_to" "$2" -- "$prog/quorvel") | enter_ms
+  [ "$(ls "$move_to" | wc -l)" = "$2" ] || { echo "shell move of $1 incomplete" >&2; exit 1; }
 }
 mv_move() {
   make_sources "$1"
+  wait_as_shell
   local t0; t0=$(now_ns)
-  mv "$copy/$1"/* "$moved/"
+  mv "$copy/$1"/* "$move_to/"
   echo "$(( ($(now_ns) - t0) / 1000 ))" | awk '{printf "%.1f\n", $1 / 1000}'
 }
+# Out of a large folder: each file leaves the folder's listing, and enters the target's.
+mkdir -p "$copy/many.keep"
+(cd "$copy/many.keep" && seq -f 'M%05g.DAT' 1 30000 | xargs touch)
+move_to="$copy/within" move_to_dos='D:\WITHIN'
+compare shell_move mv_move many 30000 5 "tagged move of 30,000 files within one file system (ms)" -
+rm -rf "$copy/many.keep" "$copy/within"
+move_to=$moved move_to_dos='E:\'
 if [ -d /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" != "$(stat -f -c %T "$work")" ]; then
   mv "$copy/small" "$copy/small.keep"
   compare shell_move mv_move small 1000 5 "tagged move of 1,000 small files across file systems (ms)" 1.5
@@ -199,7 +221,8 @@ for r in "${rows[@]}"; do
   IFS='|' read -r measure value limit aim note <<<"$r"
   awk -v m="$measure" -v v="$value" -v l="$limit" -v a="$aim" -v n="$note" 'BEGIN {
     ratio = l > 0 ? v / l : 0
-    printf "%-42s %10s %10s %6.2f %5s  %s%s\n", m, v, l, ratio, a, ratio <= a ? "yes" : "no", \
+    met = a == "-" ? "-" : ratio <= a ? "yes" : "no"
+    printf "%-42s %10s %10s %6.2f %5s  %s%s\n", m, v, l, ratio, a, met, \
       n == "" ? "" : "  (" n ")"
   }'
 done
