@@ -280,6 +280,31 @@ TEST_F(Listing, ASearchInProgressSeesEveryEntryWhileTheyAreErased) {
     EXPECT_EQ(Search("C:\\D\\*.*"), (std::vector<Seen>{{".", 0}, {"..", 0}}));
 }
 
+// Files moved out of a directory one by one, in no order of their names, leave the others
+// where their DOS names find them: after each move, each DOS name the search shows still
+// reaches its own file (told by its size), long names under their aliases as well.
+TEST_F(Listing, EachFileLeftIsFoundByItsDosNameWhileOthersAreMovedAway) {
+    std::vector<qtest::TreeItem> tree = {{"c/DST/"}};
+    for (uint32_t i = 0; i < 120; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, i % 2 ? "c/SRC/P%03u.MOD" : "c/SRC/long name %03u.mod", i);
+        tree.push_back({name, i + 1});
+    }
+    MakeTree(tree);
+    std::vector<Seen> left = Search("C:\\SRC\\*.*");
+    left.erase(left.begin(), left.begin() + 2);  // . and ..
+    ASSERT_EQ(left.size(), 120u);
+    for (size_t step = 0; !left.empty(); ++step) {
+        size_t at = (step * 7) % left.size();
+        ASSERT_TRUE(dos::MoveFile("C:\\SRC\\" + left[at].Name, "C:\\DST\\" + left[at].Name));
+        left.erase(left.begin() + static_cast<long>(at));
+        for (const Seen& file : left) {
+            std::vector<Seen> found = Search("C:\\SRC\\" + file.Name);
+            ASSERT_EQ(found, std::vector<Seen>{file}) << "after " << step + 1 << " moves";
+        }
+    }
+}
+
 // A read large enough to be sorted by buckets, and to take the host more than one call, lists
 // its names in host byte order, with the DOS names that naming them on their own gives, and
 // finds each by its DOS name: names that are prefixes of others, names of 8 to 11 bytes that
