@@ -483,6 +483,17 @@ void Restamp(DirListing* listing) {
     listing->UpdatedInPlace = true;
 }
 
+// Takes the entries the runtime removed out of a listing that no search is using, and
+// indexes the rest at their new places.
+void DropGoneEntries(DirListing* listing) {
+    size_t kept = 0;
+    for (size_t i = 0; i < listing->Count(); ++i)
+        if (!IsGone(listing->Entries[i])) listing->Entries[kept++] = listing->Entries[i];
+    listing->Entries.Resize(kept, {});
+    listing->Gone = 0;
+    listing->Index.Rebuild(listing->Entries.Data(), kept);
+}
+
 // Most recently used first.
 std::vector<std::shared_ptr<DirListing>>& Cache() {
     static std::vector<std::shared_ptr<DirListing>> cache;
@@ -508,7 +519,7 @@ long DirListing::FindDos(const char* field) const {
 
 long DirListing::FindHost(std::string_view name) const {
     size_t i = HostNamePosition(*this, name);
-    return i < Count() && HostName(i) == name ? static_cast<long>(i) : -1;
+    return i < Count() && HostName(i) == name && !IsGone(Entries[i]) ? static_cast<long>(i) : -1;
 }
 
 bool DirListing::IsDirectory(size_t i) const {
@@ -676,16 +687,26 @@ void ListingUpdate::Added(std::string_view hostName, uint8_t hostType) {
     if (!listing_) return;
     Expect(hostName, Kind::Added);
     DirListing& listing = *listing_;
-    if (hostName.empty() || listing.FindHost(hostName) >= 0) return Drop();
-    ListEntry entry{static_cast<uint32_t>(listing.Names.Size()), {}, HostFlags(hostType, hostName)};
+    if (hostName.empty()) return Drop();
+    size_t at = HostNamePosition(listing, hostName);
+    bool back = at < listing.Count() && listing.HostName(at) == hostName;
+    if (back && !IsGone(listing.Entries[at])) return Drop();  // it is there already
+    uint32_t name =
+        back ? listing.Entries[at].HostName : static_cast<uint32_t>(listing.Names.Size());
+    ListEntry entry{name, {}, HostFlags(hostType, hostName)};
     std::string cp437;
     OwnDosName(hostName, &entry, &cp437);
     if (!GiveNewDosName(&entry, listing.Entries.Data(), listing.Index)) return Drop();
-    listing.Names.Append(hostName.data(), hostName.size());
-    listing.Names.Push('\0');
-    size_t at = HostNamePosition(listing, hostName);
-    listing.Entries.Insert(at, entry);
-    listing.Index.Inserted(listing.Entries.Data(), listing.Count(), at);
+    if (back) {
+        listing.Entries[at] = entry;
+        --listing.Gone;
+        listing.Index.Add(listing.Entries.Data(), static_cast<uint32_t>(at));
+    } else {
+        listing.Names.Append(hostName.data(), hostName.size());
+        listing.Names.Push('\0');
+        listing.Entries.Insert(at, entry);
+        listing.Index.Inserted(listing.Entries.Data(), listing.Count(), at);
+    }
     Restamp(&listing);
 }
 
@@ -703,8 +724,11 @@ void ListingUpdate::Removed(std::string_view hostName) {
     DirListing& listing = *listing_;
     long i = listing.FindHost(hostName);
     if (i < 0) return Drop();
-    listing.Index.Erasing(listing.Entries.Data(), static_cast<size_t>(i));
-    listing.Entries.Erase(static_cast<size_t>(i));
+    ListEntry& entry = listing.Entries[static_cast<size_t>(i)];
+    if (entry.Dos[0] != ' ') listing.Index.Remove(listing.Entries.Data(), static_cast<size_t>(i));
+    std::memset(entry.Dos, ' ', FieldNameSize);
+    entry.Flags = GoneBit;
+    if (++listing.Gone * 2 > listing.Count()) DropGoneEntries(&listing);
     Restamp(&listing);
 }
 

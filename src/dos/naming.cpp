@@ -202,6 +202,10 @@ void DosNameIndex::Rebuild(const NamedEntry* entries, size_t count, size_t room)
         if (entries[i].Dos[0] != ' ') Add(entries, static_cast<uint32_t>(i));
 }
 
+void DosNameIndex::Rebuild(const NamedEntry* entries, size_t count) {
+    Rebuild(entries, count, count);
+}
+
 // Rebuilt instead once the index would pass its load of 7/8, with room for twice the
 // entries, so that a run of new names (a tagged copy into the directory) rebuilds it only
 // now and then.
@@ -211,22 +215,13 @@ void DosNameIndex::Inserted(const NamedEntry* entries, size_t count, size_t at) 
         Rebuild(entries, count, count * 2);
         return;
     }
-    Renumber(static_cast<uint32_t>(at), 1);
+    if (at + 1 < count) MoveUp(static_cast<uint32_t>(at));  // none above the last
     if (entries[at].Dos[0] != ' ') Add(entries, static_cast<uint32_t>(at));
 }
 
-// A run of copies or removals out of a large directory changes one entry at a time: the
-// index is kept, not rebuilt, so that each costs one pass over the slots.
-void DosNameIndex::Erasing(const NamedEntry* entries, size_t at) {
-    if (slots_.Size() == 0) return;
-    if (entries[at].Dos[0] != ' ') Free(entries, at);
-    Renumber(static_cast<uint32_t>(at + 1), UINT32_MAX);
-}
-
-// Adds step (1, or -1 as UINT32_MAX) to every entry index + 1 above `above`; free slots hold
-// 0 and stay. Four slots at a time: a run of copies into or out of a large directory makes a
-// pass for each file.
-void DosNameIndex::Renumber(uint32_t above, uint32_t step) {
+// Adds one to every entry index + 1 above `above`; free slots hold 0 and stay. Four slots
+// at a time: a run of copies into a large directory makes a pass for each file.
+void DosNameIndex::MoveUp(uint32_t above) {
     using Lanes = uint32_t __attribute__((vector_size(16)));
     uint32_t* slots = slots_.Data();
     const uint32_t mask = entryMask_;
@@ -234,17 +229,18 @@ void DosNameIndex::Renumber(uint32_t above, uint32_t step) {
     for (; slot + 4 <= n; slot += 4) {
         Lanes lanes;
         std::memcpy(&lanes, slots + slot, sizeof lanes);
-        // A comparison gives a lane of all ones where it holds.
-        lanes += reinterpret_cast<Lanes>((lanes & mask) > above) & step;
+        // A comparison gives a lane of all ones, -1, where it holds.
+        lanes -= reinterpret_cast<Lanes>((lanes & mask) > above);
         std::memcpy(slots + slot, &lanes, sizeof lanes);
     }
-    for (; slot < n; ++slot) slots[slot] += (slots[slot] & mask) > above ? step : 0;
+    for (; slot < n; ++slot) slots[slot] += (slots[slot] & mask) > above ? 1 : 0;
 }
 
 // With linear probing a freed slot would end the probes that passed it: each name of the run
 // after it whose home slot is not between the two moves back into it, and leaves its own slot
 // to be filled in turn.
-void DosNameIndex::Free(const NamedEntry* entries, size_t at) {
+void DosNameIndex::Remove(const NamedEntry* entries, size_t at) {
+    if (slots_.Size() == 0) return;
     long holder;
     size_t hole = Probe(entries, entries[at].Dos, FieldHash(entries[at].Dos), &holder);
     if (holder != static_cast<long>(at)) return;

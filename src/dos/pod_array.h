@@ -40,10 +40,6 @@ class PodArray {
         data_[at] = item;
         ++size_;
     }
-    void Erase(size_t at) {
-        std::memmove(data_ + at, data_ + at + 1, (size_ - at - 1) * sizeof(T));
-        --size_;
-    }
     void Resize(size_t count, const T& fill) {
         Reserve(count);
         for (size_t i = size_; i < count; ++i) data_[i] = fill;

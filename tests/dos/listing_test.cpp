@@ -280,9 +280,24 @@ TEST_F(Listing, ASearchInProgressSeesEveryEntryWhileTheyAreErased) {
     EXPECT_EQ(Search("C:\\D\\*.*"), (std::vector<Seen>{{".", 0}, {"..", 0}}));
 }
 
+// Each DOS name a search of the directory shows reaches its own file, told by its size; the
+// sizes of the files found.
+std::vector<uint32_t> ExpectEachNameReachesItsFile(const std::string& dir) {
+    std::vector<uint32_t> sizes;
+    for (const Seen& file : Search(dir + "*.*")) {
+        if (file.Name == "." || file.Name == "..") continue;
+        EXPECT_EQ(Search(dir + file.Name), std::vector<Seen>{file});
+        sizes.push_back(file.Size);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
+
 // Files moved out of a directory one by one, in no order of their names, leave the others
 // where their DOS names find them: after each move, each DOS name the search shows still
-// reaches its own file (told by its size), long names under their aliases as well.
+// reaches its own file (told by its size), long names under their aliases as well. So it is
+// when some come straight back, to the places their names had, and when all come back one by
+// one.
 TEST_F(Listing, EachFileLeftIsFoundByItsDosNameWhileOthersAreMovedAway) {
     std::vector<qtest::TreeItem> tree = {{"c/DST/"}};
     for (uint32_t i = 0; i < 120; ++i) {
@@ -297,12 +312,25 @@ TEST_F(Listing, EachFileLeftIsFoundByItsDosNameWhileOthersAreMovedAway) {
     for (size_t step = 0; !left.empty(); ++step) {
         size_t at = (step * 7) % left.size();
         ASSERT_TRUE(dos::MoveFile("C:\\SRC\\" + left[at].Name, "C:\\DST\\" + left[at].Name));
-        left.erase(left.begin() + static_cast<long>(at));
+        // Now and then a file with a plain name, which it keeps, comes straight back.
+        if (step % 5 == 0 && left[at].Name[0] == 'P')
+            ASSERT_TRUE(dos::MoveFile("C:\\DST\\" + left[at].Name, "C:\\SRC\\" + left[at].Name));
+        else
+            left.erase(left.begin() + static_cast<long>(at));
         for (const Seen& file : left) {
             std::vector<Seen> found = Search("C:\\SRC\\" + file.Name);
             ASSERT_EQ(found, std::vector<Seen>{file}) << "after " << step + 1 << " moves";
         }
     }
+    std::vector<uint32_t> back;
+    for (const Seen& file : Search("C:\\DST\\*.*")) {
+        if (file.Name == "." || file.Name == "..") continue;
+        ASSERT_TRUE(dos::MoveFile("C:\\DST\\" + file.Name, "C:\\SRC\\" + file.Name));
+        back.push_back(file.Size);
+        std::sort(back.begin(), back.end());
+        ASSERT_EQ(ExpectEachNameReachesItsFile("C:\\SRC\\"), back);
+    }
+    EXPECT_EQ(back.size(), 120u);
 }
 
 // A read large enough to be sorted by buckets, and to take the host more than one call, lists

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,17 +120,10 @@ TEST(Naming, ANewNameBesideNamedOnesIsNamedAsByARead) {
     }
 }
 
-void ExpectEveryNameFoundWhereItIs(const std::vector<dos::NamedEntry>& entries,
-                                   const dos::DosNameIndex& index) {
-    for (size_t i = 0; i < entries.size(); ++i)
-        ASSERT_EQ(index.Find(entries.data(), entries[i].Dos), static_cast<long>(i))
-            << dos::FieldToName(entries[i].Dos);
-}
-
 // Names inserted one by one (as a run of copies adds them, each at its place in host byte
 // order) are found at the positions they end up in, across the index's rebuilds; and so are
-// the names left as they are taken away again one by one (a run of moves out of the
-// directory), while a name taken away is found no more.
+// the names left as others give theirs up one by one (a run of moves out of the directory),
+// while a name given up is found no more.
 TEST(Naming, AnIndexKeptThroughManyInsertionsAndRemovalsFindsEveryName) {
     std::vector<std::string> hostNames;
     for (int i = 0; i < 600; ++i) hostNames.push_back("F" + std::to_string(1000 + i) + ".DAT");
@@ -148,19 +142,23 @@ TEST(Naming, AnIndexKeptThroughManyInsertionsAndRemovalsFindsEveryName) {
         entries.insert(entries.begin() + static_cast<long>(at), all.Entries[n]);
         index.Inserted(entries.data(), entries.size(), at);
     }
-    ExpectEveryNameFoundWhereItIs(entries, index);
-    // Taken in turn from a point that steps through the entries, from the back and from the
-    // middle.
-    for (size_t round = 0; !entries.empty(); ++round) {
-        size_t fromFront = (round * 3) % entries.size();
-        size_t at = round % 3 == 0   ? fromFront
-                    : round % 3 == 1 ? entries.size() - 1
-                                     : entries.size() / 2;
-        dos::NamedEntry gone = entries[at];
-        index.Erasing(entries.data(), at);
-        entries.erase(entries.begin() + static_cast<long>(at));
-        EXPECT_EQ(index.Find(entries.data(), gone.Dos), -1) << dos::FieldToName(gone.Dos);
-        ExpectEveryNameFoundWhereItIs(entries, index);
+    auto expectEveryNameFound = [&] {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].Dos[0] == ' ') continue;
+            ASSERT_EQ(index.Find(entries.data(), entries[i].Dos), static_cast<long>(i))
+                << dos::FieldToName(entries[i].Dos);
+        }
+    };
+    expectEveryNameFound();
+    // In an order that meets the names of every run of slots in turn.
+    for (size_t step = 0; step < entries.size(); ++step) {
+        dos::NamedEntry& gone = entries[(step * 7) % entries.size()];
+        char name[dos::FieldNameSize];
+        std::memcpy(name, gone.Dos, sizeof name);
+        index.Remove(entries.data(), static_cast<size_t>(&gone - entries.data()));
+        std::memset(gone.Dos, ' ', sizeof gone.Dos);
+        EXPECT_EQ(index.Find(entries.data(), name), -1) << dos::FieldToName(name);
+        expectEveryNameFound();
     }
 }
 

@@ -29,12 +29,16 @@ namespace dos {
 // the name begins with '.' in the low bits of Flags.
 using ListEntry = NamedEntry;
 constexpr uint8_t HostTypeBits = 0x0F;  // DT_DIR, DT_REG, ...
+constexpr uint8_t GoneBit = 0x10;       // removed by the runtime (DirListing::Gone)
 constexpr uint8_t HiddenNameBit = 0x40;
 inline uint8_t HostType(const ListEntry& e) {
     return e.Flags & HostTypeBits;
 }
 inline bool IsHiddenName(const ListEntry& e) {
     return e.Flags & HiddenNameBit;
+}
+inline bool IsGone(const ListEntry& e) {
+    return e.Flags & GoneBit;
 }
 
 struct DirListing {
@@ -73,6 +77,11 @@ struct DirListing {
     PodArray<ListEntry> Entries;
     PodArray<char> Names;
     DosNameIndex Index;
+    // Entries the runtime removed stay in their places, with no DOS name and GoneBit set,
+    // until they are half of all: a run of removals from a large directory then moves no
+    // entries and renumbers no index for each file. A search passes them as it passes any
+    // entry without a DOS name, and a host name that comes back takes its old place.
+    size_t Gone = 0;
 };
 
 // The names the file services give the files they hold while they work (a copy before it

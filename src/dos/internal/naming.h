@@ -58,8 +58,10 @@ class DosNameIndex {
     void Prefetch(uint32_t hash) const;
     // Entry `at` is new and the entries from there on have moved up one place.
     void Inserted(const NamedEntry* entries, size_t count, size_t at);
-    // Entry `at` is about to go, and the entries after it will move down one place.
-    void Erasing(const NamedEntry* entries, size_t at);
+    // Entry `at` gives up its DOS name; the entries stay where they are.
+    void Remove(const NamedEntry* entries, size_t at);
+    // Every entry that has a DOS name, at the positions they now have.
+    void Rebuild(const NamedEntry* entries, size_t count);
 
   private:
     // Every entry that has a DOS name, at the positions they now have, with room for `room`.
@@ -69,9 +71,7 @@ class DosNameIndex {
     size_t Probe(const NamedEntry* entries, const char* field, uint32_t hash, long* holder) const;
     size_t HomeSlot(uint32_t hash) const;
     size_t NextSlot(size_t slot) const;
-    void Renumber(uint32_t above, uint32_t step);
-    // Frees the slot of entry `at`'s DOS name, if it holds it.
-    void Free(const NamedEntry* entries, size_t at);
+    void MoveUp(uint32_t above);
     uint32_t HashBits(uint32_t hash) const;
     PodArray<uint32_t> slots_;
     uint32_t entryBits_ = 0;  // the low bits of a slot that hold the entry
