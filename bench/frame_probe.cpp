@@ -69,7 +69,7 @@ constexpr int QuietMs = 400;
 constexpr auto LateRedraw = std::chrono::seconds(2);
 // The directory is counted at most this often while output comes: a count of a large one
 // takes milliseconds, in which a program that reports each file fills the terminal and waits.
-constexpr auto CountEvery = std::chrono::milliseconds(50);
+constexpr auto CountEvery = std::chrono::milliseconds(250);
 struct Burst {
     size_t bytes = 0;
     Clock::time_point last;
