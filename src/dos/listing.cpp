@@ -691,9 +691,9 @@ void ListingUpdate::Added(std::string_view hostName, uint8_t hostType) {
     size_t at = HostNamePosition(listing, hostName);
     bool back = at < listing.Count() && listing.HostName(at) == hostName;
     if (back && !IsGone(listing.Entries[at])) return Drop();  // it is there already
-    uint32_t name =
+    uint32_t nameAt =
         back ? listing.Entries[at].HostName : static_cast<uint32_t>(listing.Names.Size());
-    ListEntry entry{name, {}, HostFlags(hostType, hostName)};
+    ListEntry entry{nameAt, {}, HostFlags(hostType, hostName)};
     std::string cp437;
     OwnDosName(hostName, &entry, &cp437);
     if (!GiveNewDosName(&entry, listing.Entries.Data(), listing.Index)) return Drop();
@@ -725,7 +725,7 @@ void ListingUpdate::Removed(std::string_view hostName) {
     long i = listing.FindHost(hostName);
     if (i < 0) return Drop();
     ListEntry& entry = listing.Entries[static_cast<size_t>(i)];
-    if (entry.Dos[0] != ' ') listing.Index.Remove(listing.Entries.Data(), static_cast<size_t>(i));
+    listing.Index.Remove(listing.Entries.Data(), static_cast<size_t>(i));
     std::memset(entry.Dos, ' ', FieldNameSize);
     entry.Flags = GoneBit;
     if (++listing.Gone * 2 > listing.Count()) DropGoneEntries(&listing);

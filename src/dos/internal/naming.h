@@ -58,7 +58,7 @@ class DosNameIndex {
     void Prefetch(uint32_t hash) const;
     // Entry `at` is new and the entries from there on have moved up one place.
     void Inserted(const NamedEntry* entries, size_t count, size_t at);
-    // Entry `at` gives up its DOS name; the entries stay where they are.
+    // Entry `at` gives up its DOS name, if it holds one; the entries stay where they are.
     void Remove(const NamedEntry* entries, size_t at);
     // Every entry that has a DOS name, at the positions they now have.
     void Rebuild(const NamedEntry* entries, size_t count);
