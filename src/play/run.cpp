@@ -226,15 +226,11 @@ class KeyMode {
     bool active_ = false;
 };
 
-// Ends at the first key, which is taken with the bytes that came with it (an arrow key's
-// sequence is one key), at the time's end or at a signal passed on.
+// Ends at the first key, at the time's end or at a signal passed on. The key is left
+// unread: it is the shell's, whose pause between the runs of Ctrl-P reads an Esc there.
 void WaitForKey(int ms) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, ms) != 1 || !(input.revents & POLLIN)) return;
-    char key[16];
-    if (read(STDIN_FILENO, key, sizeof key) < 0) {
-        // Nothing to take: the hold is over all the same.
-    }
+    poll(&input, 1, ms);
 }
 
 // The modes are set before the line shows, so a key typed on seeing it is never echoed.

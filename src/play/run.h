@@ -14,8 +14,9 @@ inline constexpr const char* HoldTimeVariable = "QUORVEL_PLAY_HOLD_MS";
 // Runs the player (argv[0], looked for as ProgramCandidates says) with argv and waits for
 // it. While it runs, the interrupt and quit signals are left to it alone and terminate and
 // hang-up are passed on to it. A failure is held: one line on standard error, then, on a
-// terminal, a wait for a key (which is taken) or the hold's time. A run the user stopped
-// with the interrupt or quit key, or that quorvel-play was told to end, is not held.
+// terminal, a wait for a key or the hold's time. The key is left unread, for the shell: an
+// Esc that ends the hold under Ctrl-P stops its ring. A run the user stopped with the
+// interrupt or quit key, or that quorvel-play was told to end, is not held.
 // Returns the player's exit status (127 when it could not be started); a player ended by
 // a signal ends quorvel-play by the same signal.
 int RunPlayer(const std::vector<std::string>& argv);

@@ -62,7 +62,7 @@ echo END >>"$work/log"
 EOF
 chmod +x "$work/log-player"
 # Two players that fail: one that says why and ends with status 1, and one that is not there.
-printf '#!/bin/sh\necho "no sound server" >&2\nexit 1\n' >"$work/fail-player"
+printf '#!/bin/sh\necho FAILED >>"%s"\necho "no sound server" >&2\nexit 1\n' "$work/log" >"$work/fail-player"
 chmod +x "$work/fail-player"
 printf '%s %s\r\n' "$work/qp" "$work/log-player" "$work/qp" "$work/fail-player" \
     "$work/qp" no-such-player >"$work/bin/QUORVEL.CFG"
@@ -115,6 +115,19 @@ for i in 0 1; do
     keys x
     wait_for "the screen after failed run $((i + 1))" colours_are "$frame"
 done
+
+# Under Ctrl-P, the Esc that ends the hold of a failed run is left for the shell's pause,
+# which stops the ring: one run, and the screen back.
+keys F2
+wait_for "configuration 2 again" colours_changed_from "$frame"
+frame=$(colours)
+failed_before=$(log_count FAILED)
+keys C-p
+wait_for "the held line of the ring's run" screen_has "quorvel-play: $work/fail-player ended with status 1"
+keys Escape
+wait_for "the screen after Esc at the held failure" colours_are "$frame"
+[ "$(log_count FAILED)" -eq $((failed_before + 1)) ] ||
+    fail "the ring ran $(($(log_count FAILED) - failed_before)) times after Esc at the hold"
 keys M-x
 expect_exit 0
 [ "$(log_count RUN)" -eq "$runs_before" ] || fail "a failed configuration ran the player"

@@ -413,7 +413,8 @@ TEST_F(PlayTest, FailedRunLeavesOneLineAndEndsAsThePlayer) {
 }
 
 // On a terminal a failure's line stays until a key comes or the hold's time is up; the
-// key is taken, sequence and all, and the terminal's modes are put back.
+// key is left unread, sequence and all, for the shell (whose pause between the runs of
+// Ctrl-P stops its ring on an Esc that ended a hold), and the terminal's modes are put back.
 TEST_F(PlayTest, FailureOnATerminalIsHeldUntilAKeyOrItsTime) {
     struct Case {
         const char* What;
@@ -426,6 +427,8 @@ TEST_F(PlayTest, FailureOnATerminalIsHeldUntilAKeyOrItsTime) {
     };
     const Case cases[] = {
         {"a key ends the hold", "20000", "\033[A", "RECORD_EXIT", "3", "exit 3",
+         "quorvel-play: record_args ended with status 3\r\n"},
+        {"Esc ends the hold", "20000", "\033", "RECORD_EXIT", "3", "exit 3",
          "quorvel-play: record_args ended with status 3\r\n"},
         {"the time ends the hold", "1", nullptr, "RECORD_SIGNAL", "9", "signal 9",
          "quorvel-play: record_args ended by signal 9 (Killed)\r\n"},
@@ -447,7 +450,7 @@ TEST_F(PlayTest, FailureOnATerminalIsHeldUntilAKeyOrItsTime) {
         }
         EXPECT_EQ(EndOf(pid), c.End) << c.What;
         EXPECT_EQ(screen + ScreenRest(terminal.Master(), side), c.Screen) << c.What;
-        EXPECT_EQ(Unread(side), "") << c.What;
+        EXPECT_EQ(Unread(side), c.Key ? c.Key : "") << c.What;
         EXPECT_EQ(ModesOf(terminal.Side()), modes) << c.What;
         unsetenv(c.Variable);
     }
