@@ -48,6 +48,22 @@ class Utf8Check {
     uint8_t low_ = 0x80, high_ = 0xBF;
 };
 
+// The length of the valid UTF-8 character at the front of text; 0 when there is none.
+size_t Utf8CharLength(std::string_view text) {
+    Utf8Check check;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!check.Take(static_cast<uint8_t>(text[i]))) return 0;
+        if (check.Complete()) return i + 1;
+    }
+    return 0;
+}
+
+// A C1 control, U+0080 to U+009F, in UTF-8.
+bool IsC1Control(std::string_view utf8Char) {
+    return utf8Char.size() == 2 && static_cast<uint8_t>(utf8Char[0]) == 0xC2 &&
+           static_cast<uint8_t>(utf8Char[1]) < 0xA0;
+}
+
 bool LocaleIsUtf8() {
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
@@ -79,6 +95,25 @@ std::string Cp437ToPrintable(std::string_view text, bool utf8) {
 std::string Cp437ToPrintable(std::string_view text) {
     static const bool utf8 = LocaleIsUtf8();
     return Cp437ToPrintable(text, utf8);
+}
+
+std::string HostTextToPrintable(std::string_view host, bool utf8) {
+    if (!utf8) return Cp437ToPrintable(host, false);
+    std::string out;
+    while (!host.empty()) {
+        size_t length = Utf8CharLength(host);
+        std::string_view character = host.substr(0, length == 0 ? 1 : length);
+        const uint8_t first = static_cast<uint8_t>(character[0]);
+        const bool printable = length > 1 ? !IsC1Control(character) : first >= 0x20 && first < 0x7F;
+        out += printable ? std::string(character) : Cp437ToPrintable(character, true);
+        host.remove_prefix(character.size());
+    }
+    return out;
+}
+
+std::string HostTextToPrintable(std::string_view host) {
+    static const bool utf8 = LocaleIsUtf8();
+    return HostTextToPrintable(host, utf8);
 }
 
 bool TextFileIsUtf8(std::string_view dosPath) {

@@ -7,6 +7,7 @@
 
 #include "dos/exec.h"
 #include "dos/files.h"
+#include "dos/host_text.h"
 #include "dos/hostlist.h"
 #include "play/run.h"
 
@@ -19,7 +20,7 @@ constexpr const char* DefaultPath = "/usr/local/bin:/usr/bin:/bin";
 constexpr int UsageStatus = 2;
 
 void ReportError(const std::string& message) {
-    std::fprintf(stderr, "quorvel-play: %s\n", message.c_str());
+    std::fprintf(stderr, "quorvel-play: %s\n", dos::HostTextToPrintable(message).c_str());
 }
 
 bool ReadListLines(const std::string& listPath, std::vector<std::string>* lines,

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "dos/host_text.h"
 #include "play/play.h"
 
 namespace play {
@@ -236,7 +237,7 @@ void WaitForKey(int ms) {
 // The modes are set before the line shows, so a key typed on seeing it is never echoed.
 void Hold(const std::string& line) {
     KeyMode keys;
-    std::fprintf(stderr, "quorvel-play: %s\n", line.c_str());
+    std::fprintf(stderr, "quorvel-play: %s\n", dos::HostTextToPrintable(line).c_str());
     if (keys.Active()) WaitForKey(HoldMilliseconds());
 }
 

@@ -44,4 +44,32 @@ TEST(HostText, PrintedTextIsValidForTheLocaleAndHarmless) {
     }
 }
 
+// Host text printed as it is (quorvel-play's messages): its characters stay, and every
+// byte that a terminal could take for a control shows as a glyph.
+TEST(HostText, HostTextPrintsWithItsControlBytesVisible) {
+    struct Case {
+        std::string Host, Utf8, Ascii;
+    } cases[] = {
+        {"/m/jos\xc3\xa9 \xe2\x82\xac.mod", "/m/jos\xc3\xa9 \xe2\x82\xac.mod", "/m/jos?? ???.mod"},
+        {"/x\x1b]2;PWNED\x07y", "/x\xe2\x86\x90]2;PWNED\xe2\x80\xa2y", "/x?]2;PWNED?y"},
+        {"\x7f", "\xe2\x8c\x82", "?"},  // DEL
+        {"a\xc2\x9b"
+         "2J",
+         "a\xe2\x94\xac\xc2\xa2"
+         "2J",
+         "a??2J"},  // U+009B, a C1 control
+        {"\x9b"
+         "2J",
+         "\xc2\xa2"
+         "2J",
+         "?2J"},                                           // not UTF-8
+        {"\xe2\x82", "\xce\x93\xc3\xa9", "??"},            // cut short
+        {"\xc2\xa0\xc2\xa9", "\xc2\xa0\xc2\xa9", "????"},  // no control: U+00A0, U+00A9
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dos::HostTextToPrintable(c.Host, true), c.Utf8) << c.Host;
+        EXPECT_EQ(dos::HostTextToPrintable(c.Host, false), c.Ascii) << c.Host;
+    }
+}
+
 }  // namespace

@@ -309,6 +309,38 @@ TEST_F(PlayTest, PlayerThatCannotStartGivesOneClearLine) {
     EXPECT_EQ(ReadHostFile("stderr").rfind("quorvel-play: usage: quorvel-play", 0), 0u);
 }
 
+// A player name or a path with control bytes (from a configuration line, or a host name)
+// never reaches the terminal raw: every line shows them as glyphs, ESC as a left arrow.
+TEST_F(PlayTest, MessagesShowControlBytesAsVisibleText) {
+    const std::string title = "\x1b]2;PWNED\x07";
+    const std::string shown = "\u2190]2;PWNED\u2022";
+    MakeTree({{"c/BIN/"}});
+    std::filesystem::create_symlink(BuildDir + "/record_args", Host("c/BIN/rec" + title));
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("RECORD_EXIT", "3", 1);
+    struct Case {
+        Strings Args;
+        std::string Line;
+    } cases[] = {
+        {{"/nonexistent" + title + "player", Host("c/MUSIC/SONG.MOD")},
+         "cannot start /nonexistent" + shown + "player: No such file or directory"},
+        {{Host("c/BIN/rec" + title), Host("c/MUSIC/SONG.MOD")},
+         Host("c/BIN/rec") + shown + " ended with status 3"},
+        {{"record_args", "@/none" + title + "\x9b\xc2\x9b"},
+         "cannot read list file /none" + shown + "\u00a2\u252c\u00a2"},
+    };
+    for (const Case& c : cases) {
+        int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        int err = open(Host("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        EndOf(StartPlay(c.Args, in, err, err));
+        close(in);
+        close(err);
+        EXPECT_EQ(ReadHostFile("stderr"), "quorvel-play: " + c.Line + "\n");
+    }
+    unsetenv("RECORD_EXIT");
+    unsetenv("LC_ALL");
+}
+
 // Reads fd until text has come (or ten seconds pass without a byte); returns all read.
 std::string ReadUntil(int fd, std::string_view text) {
     std::string got;
