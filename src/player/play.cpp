@@ -122,7 +122,7 @@ void PlayTaggedInTurn() {
     if (TagCount <= 0) return;
     CollectTagged(false);
     int i = NextInRing(TagCount);  // the first tagged file whose tail fits
-    if (i == 0) return;
+    if (i == 0) return EndWithFailure("Path too long.");
     SaveScreenForPlayer();
     bool stop = false;
     while (!stop) {

@@ -236,7 +236,7 @@ void KeepLastKeyNoticeRow() {
 // A tail past 126 characters would reach the player cut, and the cut path can name another
 // file: "/q " + C:\ and 13 folders (119 characters) + ABCDEFGH.MOD would become ...\ABCD.
 // P tells so; Ctrl-P, whose tail has " -l ", leaves such files out of its ring, and with
-// nothing else tagged runs nothing.
+// nothing else tagged runs nothing and tells so once.
 TEST_F(PlayerTest, NoFileIsHandedOverCutAt126Characters) {
     std::string deep = "c";
     for (int i = 0; i < 12; ++i) deep += "/AAAAAAAA";
@@ -257,7 +257,9 @@ TEST_F(PlayerTest, NoFileIsHandedOverCutAt126Characters) {
 
     Press({Space, Home, Down, Down, Space});  // ABCDEFGH.MOD and ABCD (129 with " -l ")
     before = qtest::Snapshot();
-    PlayInTurn(1);
+    LastKeyNoticeRow.clear();
+    PlayInTurn(1);  // its Esc lets the notice go
+    EXPECT_NE(LastKeyNoticeRow.find("Path too long."), std::string::npos);
     EXPECT_TRUE(Runs().empty());
     EXPECT_TRUE(qtest::SameScreen(qtest::Snapshot(), before));
 
