@@ -134,23 +134,29 @@ class PlayTest : public qtest::TempDrives {
         ASSERT_TRUE(hosts.Close()) << list;
     }
 
-    // Runs quorvel-play as the shell runs its player, with no terminal on standard input and
-    // standard error caught in a file; with a list path the run hands over that list file's
-    // host list.
-    int RunPlay(const std::string& tail, std::string_view list = {}) {
-        int savedIn = dup(0), savedErr = dup(2);
+    // Runs quorvel-play (or another program of the build) as the shell runs its player, with
+    // no terminal on standard input and standard output and error caught in files; with a
+    // list path the run hands over that list file's host list.
+    int RunPlay(const std::string& tail, std::string_view list = {},
+                const std::string& program = "quorvel-play") {
+        int savedIn = dup(0), savedOut = dup(1), savedErr = dup(2);
         int in = open("/dev/null", O_RDONLY);
+        int out = open(Host("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(Host("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(in, 0);
+        dup2(out, 1);
         dup2(err, 2);
         close(in);
+        close(out);
         close(err);
-        const std::string play = BuildDir + "/quorvel-play";
+        const std::string path = BuildDir + "/" + program;
         int status =
-            list.empty() ? dos::RunProgram(play, tail) : dos::RunProgramWithList(play, tail, list);
+            list.empty() ? dos::RunProgram(path, tail) : dos::RunProgramWithList(path, tail, list);
         dup2(savedIn, 0);
+        dup2(savedOut, 1);
         dup2(savedErr, 2);
         close(savedIn);
+        close(savedOut);
         close(savedErr);
         return status;
     }
@@ -298,6 +304,31 @@ TEST_F(PlayTest, PlaysAListFileInOneRun) {
     EXPECT_EQ(RunPlay(" record_args @C:\\QUORVEL\\EMPTY.LST"), 2);
     EXPECT_EQ(ReadHostFile("stderr"),
               "quorvel-play: no files in list file " + Host("c/QUORVEL/EMPTY.LST") + "\n");
+}
+
+// The stand-in quorvel-show with arguments of its own in its player line knows the list
+// forms of the shell's tails: Alt-P's @LISTFILE and Ctrl-P's -l FILE after the arguments.
+TEST_F(PlayTest, QuorvelShowWithArgumentsTakesTheListForms) {
+    WriteList("C:\\QUORVEL\\LIST.LST", {"C:\\MUSIC\\SONG.MOD", DosPathOf("c/MUSIC/-dash.mod")});
+    const std::string shown = "=== SONG.MOD\n    4 bytes in " + Host("c/MUSIC") + "\n";
+    const std::string dash = "=== -dash.mod\n    6 bytes in " + Host("c/MUSIC") + "\n";
+    struct Case {
+        std::string Tail, List;
+        Strings Shown;
+    } cases[] = {
+        {" -v -l C:\\MUSIC\\SONG.MOD", "", {shown}},
+        {" -v @C:\\QUORVEL\\LIST.LST", "C:\\QUORVEL\\LIST.LST", {shown, dash}},
+        {" -v C:\\MUSIC\\SONG.MOD", "", {shown}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunPlay(c.Tail, c.List, "quorvel-show"), 0) << c.Tail;
+        const std::string out = ReadHostFile("stdout");
+        EXPECT_EQ(out.rfind("quorvel-show: options ignored: -v\n", 0), 0u) << c.Tail << out;
+        for (const std::string& file : c.Shown)
+            EXPECT_NE(out.find(file), std::string::npos) << c.Tail << out;
+        EXPECT_EQ(out.find("cannot read"), std::string::npos) << c.Tail << out;
+        EXPECT_EQ(ReadHostFile("stderr"), "") << c.Tail;
+    }
 }
 
 TEST_F(PlayTest, PlayerThatCannotStartGivesOneClearLine) {
