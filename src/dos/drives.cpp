@@ -3,8 +3,7 @@
 // maps nothing). DOS keeps one current drive and a current directory per drive: changing the
 // directory of a drive leaves the current drive alone, and a drive that does not exist
 // answers a query with its root. Free space is what statvfs gives an unprivileged user,
-// capped by QUORVEL_FREE_<L>=BYTES as a DOS emulator's free-size option caps it. The user's
-// private XDG_RUNTIME_DIR serves as a scratch directory, where a DOS program would use TEMP.
+// capped by QUORVEL_FREE_<L>=BYTES as a DOS emulator's free-size option caps it.
 #include "dos/drives.h"
 
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 #include "dos/host_text.h"
 #include "dos/internal/listing.h"
 #include "dos/internal/names.h"
+#include "dos/internal/run_files.h"
 #include "dos/paths.h"
 
 namespace dos {
@@ -90,6 +90,7 @@ void TakeWorkingDirectory() {
 
 void InitDrives(const char* argv0) {
     ForgetListings();
+    ForgetRunFiles();
     DriveState& s = State();
     for (int i = 0; i < DriveCount; ++i) {
         const char* value = DriveVariable("QUORVEL_DRIVE_", Letter(i));
@@ -159,20 +160,6 @@ bool DiskFree(char letter, uint64_t* bytes) {
     }
     *bytes = free;
     return true;
-}
-
-std::string PrivateScratchDir() {
-    const char* value = std::getenv("XDG_RUNTIME_DIR");
-    char real[PATH_MAX];
-    struct stat st;
-    if (!value || value[0] != '/' || !realpath(value, real) || stat(real, &st) != 0) return "";
-    // A directory others can enter or that is not the user's would let them plant or read
-    // the scratch files, whose names are fixed.
-    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) return "";
-    std::string dos;
-    if (!HostToDosPath(real, &dos)) return "";
-    if (dos.back() != '\\') dos += '\\';
-    return dos;
 }
 
 std::string ProgramPath() {

@@ -17,7 +17,7 @@ namespace dos {
 // argv0 is the program's argument 0: when it holds a '/', its real path is the program's
 // own path (tests pass a fake program file beside a configuration); otherwise the running
 // executable's. Tests call it again after changing the environment; it forgets all earlier
-// state, the cached directory reads included.
+// state, the cached directory reads and the record of the run's own files included.
 void InitDrives(const char* argv0);
 
 // Letters of the mapped drives whose host directory exists, in order, upper case.
@@ -42,11 +42,6 @@ bool ChangeDir(std::string_view dosPath);
 // Free bytes on a drive: statvfs for an unprivileged user, capped by QUORVEL_FREE_<L>.
 // False for a drive that does not exist.
 bool DiskFree(char letter, uint64_t* bytes);
-
-// The user's private directory for scratch files (XDG_RUNTIME_DIR, where it is a directory
-// of the user's own that nobody else may enter) as a full DOS path ending in '\'; empty
-// when there is none or it lies on no drive.
-std::string PrivateScratchDir();
 
 // The executable's real path expressed as a DOS path on the drive that holds it
 // (for example "C:\HOME\ME\QUORVEL\BUILD\QUORVEL"); falls back to the host path.

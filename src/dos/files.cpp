@@ -39,6 +39,7 @@
 #include "dos/internal/listing.h"
 #include "dos/internal/names.h"
 #include "dos/internal/pending.h"
+#include "dos/internal/run_files.h"
 #include "dos/paths.h"
 
 namespace dos {
@@ -1031,6 +1032,42 @@ bool TextWriter::Create(std::string_view dosPath) {
     if (update) update->Added(HostBaseOf(loc.Host), DT_REG);
     struct stat opened;
     if (HostFstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !(file_ = fdopen(fd, "wb"))) {
+        HostClose(fd);
+        return false;
+    }
+    return true;
+}
+
+// The run's earlier file goes first and the new one is made under its name with O_EXCL, so
+// an entry someone else left under that name is never removed, emptied or written through.
+int CreateRunFile(const std::string& host) {
+    SignalsHeld held;  // never made without being recorded for erasing
+    ListingUpdate update(HostDirOf(host));
+    const bool replacing = IsRunFile(host) && HostUnlink(host.c_str()) == 0;
+    int fd = HostOpen(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                      0600);
+    if (fd < 0) return -1;
+    if (!RecordRunFile(host, fd)) {
+        HostClose(fd);
+        HostUnlink(host.c_str());
+        return -1;
+    }
+    if (replacing) {
+        update.SameNames(HostBaseOf(host));
+    } else {
+        update.Added(HostBaseOf(host), DT_REG);
+    }
+    return fd;
+}
+
+bool TextWriter::CreateRunFile(std::string_view dosPath) {
+    if (file_) Close();
+    failed_ = false;
+    Located loc;
+    if (!Locate(dosPath, &loc) || loc.WantsDir) return false;
+    int fd = dos::CreateRunFile(loc.Host);
+    if (fd < 0) return false;
+    if (!(file_ = fdopen(fd, "wb"))) {
         HostClose(fd);
         return false;
     }

@@ -125,6 +125,9 @@ class TextWriter {
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
     bool Create(std::string_view dosPath);  // creates or empties
+    // Creates the file anew as one of the run's own files (run_files.h): the run's earlier
+    // file under the name is replaced, and an entry of anyone else's there makes it fail.
+    bool CreateRunFile(std::string_view dosPath);
     bool WriteLine(std::string_view line);  // line + CR LF
     bool Close();                           // false when anything failed to be written
 

@@ -2,16 +2,12 @@
 // them, for the program a run hands the list file to (see hostlist.h).
 #include "dos/hostlist.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "dos/internal/listing.h"
+#include "dos/internal/run_files.h"
 #include "dos/paths.h"
 
 namespace dos {
@@ -49,18 +45,10 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string DirOf(const std::string& host) {
-    return std::filesystem::path(host).parent_path().string();
-}
-
-std::string BaseOf(const std::string& host) {
-    return std::filesystem::path(host).filename().string();
-}
-
 }  // namespace
 
 // The list file need not be there: a host list whose list file another program removed is
-// still found, and erased with it at the exit.
+// still found.
 std::string HostListPath(std::string_view listPath) {
     std::string host;
     return ResolveHostPath(listPath, &host) == 0 ? host + std::string(Suffix) : std::string();
@@ -83,39 +71,35 @@ void HostListWriter::Add(std::string_view dosPath) {
     AddField(&fields_, host);
 }
 
-// The old host list goes first and the new one is made under its name with O_EXCL, so a
-// link left under that name is removed, never written through.
+// A file of the run's own, made anew (CreateRunFile): a link or another's file standing
+// under its name is never written through.
 bool HostListWriter::Close() {
     if (failed_) return false;
     failed_ = true;  // one Close writes the list; a second one fails
-    ListingUpdate update(DirOf(hostPath_));
-    RecheckListingUpdates();
-    const bool replacing = unlink(hostPath_.c_str()) == 0;
-    int fd = open(hostPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = CreateRunFile(hostPath_);
     if (fd < 0) return false;
-    if (replacing) {
-        update.SameNames(BaseOf(hostPath_));
-    } else {
-        update.Added(BaseOf(hostPath_), DT_REG);
-    }
     const bool written = WriteAll(fd, fields_);
     return close(fd) == 0 && written;
 }
 
-void EraseHostList(std::string_view listPath) {
-    const std::string path = HostListPath(listPath);
-    if (path.empty()) return;
-    ListingUpdate update(DirOf(path));
-    RecheckListingUpdates();
-    if (unlink(path.c_str()) == 0) update.Removed(BaseOf(path));
-}
-
-bool ReadHostList(const std::string& hostPath, HostList* list) {
+bool ReadHostList(const std::string& hostPath, HostList* list, int* error) {
     *list = HostList();
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) return false;
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return false;
+    int ignored;
+    if (!error) error = &ignored;
+    *error = 0;
+    std::string bytes;
+    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) bytes.append(buffer, static_cast<size_t>(n));
+    if (n < 0) *error = errno;
+    close(fd);
+    if (*error != 0) return false;
     std::vector<std::string> fields = SplitFields(bytes);
     if (fields.size() < 2 || fields[0] != Tag || fields.size() % 2 != 0) return false;
     list->ListFile = fields[1];

@@ -25,8 +25,9 @@ class HostListWriter {
     bool Create(std::string_view listPath);
     // The next DOS path of the list file, as the runtime resolves it now.
     void Add(std::string_view dosPath);
-    // Writes the host list anew, never through a link standing under its name. False when
-    // anything failed, Create and Add included.
+    // Writes the host list anew as a file of the run's own (run_files.h), never through a
+    // link or into another's file standing under its name. False when anything failed,
+    // Create and Add included.
     bool Close();
 
   private:
@@ -39,16 +40,14 @@ class HostListWriter {
 // such path can be (the list file's directory is not there).
 std::string HostListPath(std::string_view listPath);
 
-// Erases the host list of the list file at listPath, if there is one.
-void EraseHostList(std::string_view listPath);
-
 struct HostList {
     std::string ListFile;  // host path of the list file it belongs to
     std::vector<std::string> DosPaths;
     std::vector<std::string> HostPaths;  // one for each DOS path, in the same order
 };
 
-// Reads a host list by its host path; false when it cannot be read or is no host list.
-bool ReadHostList(const std::string& hostPath, HostList* list);
+// Reads a host list by its host path; false when it cannot be read (*error then holds the
+// errno) or is no host list (*error 0).
+bool ReadHostList(const std::string& hostPath, HostList* list, int* error = nullptr);
 
 }  // namespace dos

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include "dos/internal/run_files.h"
 #include "dos/internal/terminal.h"
 #include "dos/internal/terminal_session.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 [[noreturn]] void EndOnHangup() {
     Leave();
+    EraseRunFilesOnSignal();
     signal(SIGHUP, SIG_DFL);
     raise(SIGHUP);
     _exit(129);

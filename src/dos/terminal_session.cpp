@@ -20,6 +20,7 @@
 #include <string>
 
 #include "dos/internal/pending.h"
+#include "dos/internal/run_files.h"
 #include "dos/internal/terminal_output.h"
 
 // terminfo's header defines a macro for every capability name; it comes last so that none
@@ -120,6 +121,7 @@ void EndOnSignal(int sig) {
     int saved = errno;
     SettlePendingOnSignal();
     EndRunningChild(sig);
+    EraseRunFilesOnSignal();  // after the player that may be reading them has ended
     RestoreTerminal();
     errno = saved;
     // The handler was reset to the default action on entry: raised again, the signal ends

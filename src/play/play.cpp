@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "dos/exec.h"
@@ -52,8 +53,11 @@ bool HostPathsOfLines(const std::string& listPath, const std::string& hostListPa
         return false;
     }
     dos::HostList hostList;
-    if (!dos::ReadHostList(hostListPath, &hostList)) {
-        *error = "cannot read host list " + hostListPath;
+    int readError = 0;
+    if (!dos::ReadHostList(hostListPath, &hostList, &readError)) {
+        *error = readError != 0
+                     ? "cannot read host list " + hostListPath + ": " + std::strerror(readError)
+                     : hostListPath + " is no host list of the shell's";
         return false;
     }
     if (!SameFile(hostList.ListFile, listPath) || hostList.DosPaths != lines) {
@@ -106,9 +110,11 @@ bool ReadListFile(const std::string& listPath, const std::string& hostListPath,
     std::vector<std::string> lines;
     if (!ReadListLines(listPath, &lines, error)) return false;
     std::vector<std::string> paths = lines;
-    if (std::any_of(lines.begin(), lines.end(), dos::IsFullDosPathForm) &&
-        !HostPathsOfLines(listPath, hostListPath, lines, &paths, error))
-        return false;
+    // A host list named for the run binds the list whatever its lines hold: a list that
+    // another program wrote over since could name any file.
+    const bool bound =
+        !hostListPath.empty() || std::any_of(lines.begin(), lines.end(), dos::IsFullDosPathForm);
+    if (bound && !HostPathsOfLines(listPath, hostListPath, lines, &paths, error)) return false;
     for (const std::string& path : paths) files->push_back(PlayerPath(path));
     return true;
 }

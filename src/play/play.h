@@ -40,10 +40,11 @@ std::string PlayerPath(const std::string& path);
 bool IsHostPath(const std::string& path, std::string* error);
 
 // The files of the list file at the host path listPath, each through PlayerPath; empty
-// lines are skipped. DOS paths are taken from the host list at hostListPath (empty when
-// the run named none), which must belong to this list file: name it and hold its lines in
-// their order. False with a message when the list cannot be read or its DOS paths cannot
-// be had.
+// lines are skipped. With a host list at hostListPath (empty when the run named none) the
+// files are the ones it names, and it must belong to this list file, whatever the lines
+// hold: name it and hold its lines in their order. A list of host paths without a host list
+// is played as it is. False with a message when the list cannot be read, its host list
+// cannot be read or does not belong to it, or its DOS paths cannot be had.
 bool ReadListFile(const std::string& listPath, const std::string& hostListPath,
                   std::vector<std::string>* files, std::string* error);
 

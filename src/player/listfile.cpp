@@ -1,27 +1,13 @@
 // The tag list and the list file: TagMemory holds the names of the tagged file entries in
 // table order, and Alt-P hands them to the player as a text file of full paths.
-#include "dos/drives.h"
 #include "dos/files.h"
 #include "dos/hostlist.h"
+#include "dos/run_files.h"
 #include "panel/panel.h"
 #include "player/player.h"
 #include "tools/tools.h"
 
 namespace {
-
-// The list file is made beside the program. The directory of a shared install is not the
-// user's to write (and one list there would serve every user at once), so where it cannot
-// be made there it goes into the user's private scratch directory, and ListPath follows:
-// the player is handed that one and the exit erases it.
-bool CreateListFile(dos::TextWriter& list) {
-    if (list.Create(ListPath)) return true;
-    const std::string scratch = dos::PrivateScratchDir();
-    if (scratch.empty() || scratch.size() + sizeof ListFileName - 1 > ListPath.Capacity)
-        return false;
-    if (!list.Create(scratch + ListFileName)) return false;
-    ListPath = scratch + ListFileName;
-    return true;
-}
 
 // Beside the list file, what its DOS paths mean on the host: the names are the shell's
 // own, kept with their files for the whole session, and a player that listed the folders
@@ -33,14 +19,25 @@ bool WriteHostList() {
     return hosts.Close();
 }
 
-// One line per tagged file (CurrentDir + name), then one empty line, and the host list.
-// False when either could not be created or written completely.
-bool WriteListFile() {
+// One line per tagged file (CurrentDir + name), then one empty line, in a new list file of
+// the run's own in the folder, and the host list; ListPath names it from then on.
+bool WriteListFileIn(const std::string& folder) {
+    if (folder.empty() || folder.size() + sizeof ListFileName - 1 > ListPath.Capacity) return false;
     dos::TextWriter list;
-    if (!CreateListFile(list)) return false;
+    if (!list.CreateRunFile(folder + ListFileName)) return false;
+    ListPath = folder + ListFileName;
     for (int32_t k = 1; k <= TagCount; ++k) list.WriteLine(EntryPath(TagMemory[k]));
     list.WriteLine("");
     return list.Close() && WriteHostList();
+}
+
+// The list file and its host list go into a folder only the user may write: beside the
+// program when that folder is the user's (a build or demo folder), else, or when they
+// cannot be written there (another run's file under the name), into a private folder made
+// for the run. The player is handed the one ListPath names, and the exit erases both.
+// False when neither could be written completely.
+bool WriteListFile() {
+    return WriteListFileIn(dos::OwnProgramFolder()) || WriteListFileIn(dos::PrivateRunFolder());
 }
 
 }  // namespace
@@ -55,6 +52,5 @@ bool CollectTagged(bool writeList) {
 }
 
 void EraseListFile() {
-    dos::EraseHostList(ListPath);  // first: it is found through the list file
-    if (FileExists(ListPath)) EraseFile(ListPath);
+    dos::EraseRunFiles();
 }

@@ -15,7 +15,8 @@ extern PlayerConfig ConfigTable[9 + 1];  // entries 1..ConfigCount from the conf
 extern int ConfigCount;                  // 0..9
 extern int CurrentConfig;                // the active configuration, 1..9
 extern ShortString<1> ConfigNumberText;  // CurrentConfig as a digit
-extern ShortString<255> ListPath;        // ExeDir + ListFileName
+extern ShortString<255> ListPath;        // the list file: ExeDir + ListFileName until Alt-P
+                                         // writes it, then where it wrote it
 // Gives the globals above their start values (InitGlobals calls it).
 void InitPlayerGlobals();
 
@@ -28,7 +29,8 @@ void RedrawConfigDisplay();  // rows 23 and 24 after F1..F9
 // Rebuilds TagMemory and TagCount from the tagged file entries; with writeList also writes
 // the list file and its host list. False only when either could not be written.
 bool CollectTagged(bool writeList);
-// The list file and the host list written beside it for the player (at exit).
+// The list file and the host list written beside it for the player, and the private folder
+// made for them (at exit).
 void EraseListFile();
 // listPath names the list file the tail hands over (Alt-P), whose host list the player is
 // then told of.

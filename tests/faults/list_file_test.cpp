@@ -1,7 +1,7 @@
 // The list file that Alt-P writes beside the program, and the host list beside it: a link
 // standing under either name (left by another user of a shared directory, or by accident),
 // symbolic or a second name of a file, is never written through, so the file it stands for
-// stays as it was.
+// stays as it was; the list goes into the run's private folder instead.
 #include <unistd.h>
 
 #include <string>
@@ -48,10 +48,10 @@ TEST_F(ListFileLink, ALinkUnderTheListFileNameIsNotWrittenThrough) {
     }
 }
 
-TEST_F(ListFileLink, ALinkUnderTheHostListNameIsReplacedNotWrittenThrough) {
-    MakeTree({{"c/SRC/A.MOD", 10}, {"c/SRC/B.MOD", 20}});
+TEST_F(ListFileLink, ALinkUnderTheHostListNameIsNotWrittenThrough) {
+    MakeTree({{"c/SRC/A.MOD", 10}, {"c/SRC/B.MOD", 20}, {"d/TMP/"}});
+    setenv("TMPDIR", Host("d/TMP").c_str(), 1);
     ASSERT_TRUE(Start({}, "c/SRC"));
-    Press({dos::Special(dos::scan::AltT), dos::Special(dos::scan::AltP)});
     const std::string hostList = dos::HostListPath(ListPath);
     ASSERT_FALSE(hostList.empty());
     std::string victim = ReadHostFile("c/SRC/B.MOD");
@@ -64,14 +64,17 @@ TEST_F(ListFileLink, ALinkUnderTheHostListNameIsReplacedNotWrittenThrough) {
         ASSERT_EQ(hard ? link(target.c_str(), hostList.c_str())
                        : symlink(target.c_str(), hostList.c_str()),
                   0);
-        Press({dos::Special(dos::scan::AltP)});
+        Press({dos::Special(dos::scan::AltT), dos::Special(dos::scan::AltP)});
         EXPECT_EQ(ReadHostFile("c/SRC/B.MOD"), victim);
         EXPECT_FALSE(HostExists("c/SRC/NEW.MOD")) << "a dangling link makes no file";
         dos::HostList written;
-        ASSERT_TRUE(dos::ReadHostList(hostList, &written));
+        ASSERT_TRUE(dos::ReadHostList(dos::HostListPath(ListPath), &written));
         EXPECT_EQ(written.HostPaths,
                   (std::vector<std::string>{Host("c/SRC/A.MOD"), Host("c/SRC/B.MOD")}));
+        EXPECT_EQ(dos::HostListPath(ListPath).rfind(Host("d/TMP/"), 0), 0u);
+        Press({dos::Special(dos::scan::AltT)});
     }
+    unsetenv("TMPDIR");
 }
 
 }  // namespace

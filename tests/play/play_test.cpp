@@ -244,7 +244,8 @@ TEST_F(PlayTest, ListIsPlayedAsTheHostListOfItsRunSays) {
     EXPECT_EQ(Recorded(), (Strings{"record_args", Host("c/MUSIC/longname2.mod")}));
 }
 
-// Where what the shell meant cannot be had, nothing is played: one line says why.
+// Where what the shell meant cannot be had, nothing is played: one line says why. A list
+// that another program wrote over, host paths and all, no longer matches its host list.
 TEST_F(PlayTest, DosPathsWithoutTheirMeaningAreRefused) {
     const std::string list = "C:\\QUORVEL\\LIST.LST", other = "C:\\QUORVEL\\OTHER.LST";
     const std::string listHost = Host("c/QUORVEL/LIST.LST");
@@ -256,6 +257,8 @@ TEST_F(PlayTest, DosPathsWithoutTheirMeaningAreRefused) {
         std::string HandedOver;  // the list whose host list the run names
         std::string Tail;
         std::string Error;
+        const char* HostList = nullptr;  // the host list's bytes after it was written, or
+                                         // "" for a host list that is gone
     };
     const Case cases[] = {
         {"no host list", "", "", " record_args @" + list,
@@ -268,11 +271,21 @@ TEST_F(PlayTest, DosPathsWithoutTheirMeaningAreRefused) {
          "host list " + dos::HostListPath(list) + " does not belong to list file " + listHost},
         {"a DOS path on no drive", "", "", " record_args -l Y:\\SONG.MOD",
          "Y:\\SONG.MOD is a DOS path: only the shell knows which host file it means"},
+        {"host paths written over the list", "/etc/hostname\r\n\r\n", list, " record_args @" + list,
+         "host list " + dos::HostListPath(list) + " does not belong to list file " + listHost},
+        {"a host list that is gone", "", list, " record_args @" + list,
+         "cannot read host list " + dos::HostListPath(list) + ": No such file or directory", ""},
+        {"a file that is no host list", "", list, " record_args @" + list,
+         dos::HostListPath(list) + " is no host list of the shell's", "/etc/hostname"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(Host("record"));
         WriteList(list, {"C:\\MUSIC\\SONG.MOD"});
         if (!c.Edited.empty()) WriteHostFile("c/QUORVEL/LIST.LST", c.Edited);
+        if (c.HostList) {
+            std::filesystem::remove(dos::HostListPath(list));
+            if (*c.HostList) WriteHostFile("c/QUORVEL/LIST.LST.host", c.HostList);
+        }
         EXPECT_EQ(RunPlay(c.Tail, c.HandedOver), 2) << c.What;
         EXPECT_EQ(ReadHostFile("stderr"), "quorvel-play: " + c.Error + "\n") << c.What;
         EXPECT_FALSE(HostExists("record")) << c.What;

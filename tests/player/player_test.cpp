@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dos/keyboard.h"
+#include "dos/paths.h"
 #include "panel/panel.h"
 #include "shell/globals.h"
 #include "shell/shell.h"
@@ -204,27 +205,68 @@ TEST_F(PlayerTest, AltPDoesNotPlayAListItCouldNotWrite) {
     EXPECT_EQ(TagCount, 1);
 }
 
-// Where the list file cannot be made beside the program (a shared install), it goes into
-// the user's private scratch directory, which the player is handed and the exit clears;
-// a scratch directory that others may enter is never used.
-TEST_F(PlayerTest, AltPFallsBackOnThePrivateScratchDirectory) {
-    std::filesystem::create_directories(Host("c/QUORVEL/" + ListHostName));
-    MakeTree({{"d/RUN/"}});
+// The list file and its host list are new files of the run's own (mode 0600) in a folder
+// only the user may write: beside the program where that folder is the user's and nobody
+// else may write it, else in a private folder made for the run (0700, in XDG_RUNTIME_DIR
+// where that is private, else in TMPDIR). A file someone else made first under the list
+// file's name is never written, read as the list or erased; the exit erases the run's own.
+TEST_F(PlayerTest, AltPWritesNewFilesOfItsOwnWhereOnlyTheUserMayWrite) {
+    const std::string besideProgram = "c/QUORVEL/" + ListHostName;
+    MakeTree({{"d/RUN/"}, {"d/TMP/"}});
+    struct Case {
+        const char* What;
+        mode_t ProgramFolder, Runtime;
+        bool Planted;               // another's file stands under the list file's name
+        const char* PrivateParent;  // where the private folder is made, or beside the program
+    } cases[] = {
+        {"the user's own program folder", 0755, 0700, false, nullptr},
+        {"a program folder the group may write", 0775, 0700, false, "d/RUN"},
+        {"another's file under the name", 0755, 0700, true, "d/RUN"},
+        {"a runtime folder others may enter", 0775, 0755, false, "d/TMP"},
+    };
     setenv("XDG_RUNTIME_DIR", Host("d/RUN").c_str(), 1);
-    const std::string scratchList = "d/RUN/" + ListHostName;
-    chmod(Host("d/RUN").c_str(), 0755);
-    StartInMusic({"A.MOD"});
-    Press({Down, Space, AltP, Esc});
-    EXPECT_TRUE(Runs().empty()) << "a scratch directory others may enter";
-    EXPECT_FALSE(HostExists(scratchList));
-
-    chmod(Host("d/RUN").c_str(), 0700);
-    Press({AltP});
-    EXPECT_EQ(Runs(), (std::vector<PlayerRun>{{"/q", "@" + Host(scratchList)}}));
-    EXPECT_EQ(ReadHostFile(scratchList), "C:\\MUSIC\\A.MOD\r\n\r\n");
-    ExitShell();
-    EXPECT_FALSE(HostExists(scratchList));
+    setenv("TMPDIR", Host("d/TMP").c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::filesystem::remove(Host("record"));
+        std::filesystem::remove(Host(besideProgram));
+        if (c.Planted) WriteHostFile(besideProgram, "/etc/hostname\r\n\r\n");
+        chmod(Host("c/QUORVEL").c_str(), c.ProgramFolder);
+        chmod(Host("d/RUN").c_str(), c.Runtime);
+        StartInMusic({"A.MOD"});
+        Press({Down, Space, AltP});
+        std::string list;
+        ASSERT_EQ(dos::ResolveHostPath(ListPath, &list), 0);
+        const std::string folder = std::filesystem::path(list).parent_path();
+        if (c.PrivateParent) {
+            EXPECT_EQ(std::filesystem::path(folder).parent_path(), Host(c.PrivateParent));
+            struct stat st {};
+            EXPECT_EQ(stat(folder.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+        } else {
+            EXPECT_EQ(list, Host(besideProgram));
+        }
+        EXPECT_EQ(Runs(), (std::vector<PlayerRun>{{"/q", "@" + list}}));
+        for (const std::string& file : {list, list + ".host"}) {
+            struct stat st {};
+            EXPECT_EQ(stat(file.c_str(), &st), 0) << file;
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << file;
+        }
+        EXPECT_EQ(ReadHostFile(std::filesystem::relative(list, Host("")).string()),
+                  "C:\\MUSIC\\A.MOD\r\n\r\n");
+        Press({AltP});  // written anew in the same place
+        EXPECT_EQ(Runs(), (std::vector<PlayerRun>{{"/q", "@" + list}, {"/q", "@" + list}}));
+        ExitShell();
+        EXPECT_FALSE(std::filesystem::exists(list));
+        EXPECT_FALSE(std::filesystem::exists(list + ".host"));
+        EXPECT_EQ(std::filesystem::exists(folder), !c.PrivateParent);
+        EXPECT_EQ(HostExists(besideProgram) ? ReadHostFile(besideProgram) : "",
+                  c.Planted ? "/etc/hostname\r\n\r\n" : "");
+        std::filesystem::remove_all(Host("c/MUSIC"));
+    }
+    chmod(Host("c/QUORVEL").c_str(), 0755);
     unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("TMPDIR");
 }
 
 // Row 15, where a notice shows its text, as it stood when the last key was read.
@@ -269,12 +311,13 @@ TEST_F(PlayerTest, NoFileIsHandedOverCutAt126Characters) {
     EXPECT_EQ(Runs(), (std::vector<PlayerRun>{{"/q", abcd}, {"/q", "-l", a}, {"/q", "-l", a}}));
 }
 
-// Alt-P's tail holds the list file's path, which the private scratch directory can make long.
+// Alt-P's tail holds the list file's path, which the private folder can make long.
 TEST_F(PlayerTest, AltPDoesNotHandOverAListPathCutAt126Characters) {
     std::filesystem::create_directories(Host("c/QUORVEL/" + ListHostName));
     std::string scratch = "d";
     for (int i = 0; i < 12; ++i) scratch += "/AAAAAAAA";
-    scratch += "/RUN";  // D:\ and 13 folders: 115 characters, 127 with the list file's name
+    scratch += "/RUN";  // D:\ and 13 folders: 115 characters, 136 with the private folder
+                        // and the list file's name
     MakeTree({{scratch + "/"}});
     chmod(Host(scratch).c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", Host(scratch).c_str(), 1);

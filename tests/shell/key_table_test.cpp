@@ -186,7 +186,7 @@ TEST_F(KeyTableTest, ExitErasesTheListFileAndPutsTheConsoleBack) {
     std::vector<char*> argv{program_.data(), nullptr};
     ASSERT_TRUE(StartUp(1, argv.data()));
     dos::TextWriter list;
-    ASSERT_TRUE(list.Create(ListPath));
+    ASSERT_TRUE(list.CreateRunFile(ListPath));
     list.WriteLine("D:\\A.MOD");
     ASSERT_TRUE(list.Close());
     ASSERT_TRUE(FileExists(ListPath));
