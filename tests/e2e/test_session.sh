@@ -4,7 +4,8 @@
 # and no autowrap on: the shell puts them back and shows its screen whole, and they are off
 # after Alt-X too. A stop (SIGTSTP) gives the terminal back, a continue takes it again and
 # repaints; keys work as before. SIGTERM during a player run reaches the player, which is
-# waited for, and the terminal is put back before the shell ends.
+# waited for, and the terminal is put back before the shell ends. SIGHUP, SIGTERM, SIGINT
+# or SIGQUIT after Alt-P leave no list file behind.
 # Usage: test_session.sh BUILD_DIR
 set -euo pipefail
 
@@ -85,3 +86,22 @@ expect_exit 143 "the end of the shell"
 ! kill -0 "$(cat "$work/holder.pid")" 2>/dev/null || fail "the player still runs"
 flags_clean || fail "modes left on after SIGTERM: $(flags)"
 tty_cooked || fail "the terminal is not in the user's modes: $(tty_modes)"
+
+# A signal that ends the shell after Alt-P erases the list file and its host list (the
+# tagged files' host paths) beside the program, as Alt-X does.
+run_files() { find "$work/bin" \( -name '*.lst' -o -name '*.lst.host' \) | wc -l; }
+both_run_files() { [ "$(run_files)" -eq 2 ]; }
+for sig in HUP TERM INT QUIT; do
+    rm -f "$work/exit"
+    start_shell QUORVEL_DRIVE_D="$work/d"
+    wait_for "the panel" screen_has "B.MOD"
+    keys M-t
+    wait_for "the tags" tag_marks 2
+    main=$(colours)
+    keys M-p
+    wait_for "the list file and its host list" both_run_files
+    wait_for "the screen after Alt-P" colours_are "$main"
+    kill -"$sig" "$(shell_process)"
+    wait_for "the end of the shell on SIG$sig" test -s "$work/exit"
+    [ "$(run_files)" -eq 0 ] || fail "SIG$sig left the list files: $(find "$work/bin" -name '*.lst*')"
+done
