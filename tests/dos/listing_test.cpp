@@ -337,7 +337,8 @@ TEST_F(Listing, EachFileLeftIsFoundByItsDosNameWhileOthersAreMovedAway) {
 // its names in host byte order, with the DOS names that naming them on their own gives, and
 // finds each by its DOS name: names that are prefixes of others, names of 8 to 11 bytes that
 // the sort key holds whole, names that share their first 11 bytes or far more, case twins,
-// bytes above 0x7F, many names of one alias stem.
+// bytes above 0x7F, many names of one alias stem; groups of names that share more bytes than
+// a sort key holds, one of them ending there.
 TEST_F(Listing, ALargeReadIsInHostByteOrderWithTheNamesNamingGivesThem) {
     std::vector<std::string> names = {"a",
                                       "ab",
@@ -364,6 +365,10 @@ TEST_F(Listing, ALargeReadIsInHostByteOrderWithTheNamesNamingGivesThem) {
         names.push_back("F" + std::to_string(i * 104729 % 100000) + ".DAT");
         names.push_back("long file name " + std::to_string(i) + ".text");
     }
+    // Groups that go on past the sort key where one of their names ends.
+    for (const std::string& stem : {std::string("abcdefghijk"), shared + "0123456789a"})
+        for (int i = 0; i < 40; ++i) names.push_back(stem + std::to_string(i * 37 % 100));
+    names.push_back(shared + "0123456789a");
     std::vector<qtest::TreeItem> tree;
     for (const std::string& name : names) tree.push_back({"c/MANY/" + name});
     MakeTree(tree);
