@@ -90,13 +90,27 @@ bool IsOwnPrivateName(std::string_view name) {
     return std::find(own.begin(), own.end(), name) != own.end();
 }
 
-// A report of a watch: a change of a name goes to the update that holds the read, if one
-// does (it may be the update's own), else it is another program's change and the read is
-// stale. A name of the file services' own is no change.
+// Whether a reported change of a name is one of the runtime's own that an update left with
+// the read; it is then taken off the list.
+bool TakeOwnChange(DirListing* listing, std::string_view name, bool added) {
+    auto& own = listing->OwnChangesToCome;
+    for (auto it = own.begin(); it != own.end(); ++it) {
+        if (it->first != name || it->second != added) continue;
+        own.erase(it);
+        return true;
+    }
+    return false;
+}
+
+// A report of a watch: a change of a name that an earlier update made is the read's own;
+// any other goes to the update that holds the read, if one does (it may be the update's
+// own), else it is another program's change and the read is stale. A name of the file
+// services' own is no change.
 void NoteReport(int watch, WatchedChange what, std::string_view name, bool added) {
     if (what == WatchedChange::Name && IsOwnPrivateName(name)) return;
     for (DirListing* listing : WatchedListings()) {
         if (what != WatchedChange::Lost && listing->Watch != watch) continue;
+        if (what == WatchedChange::Name && TakeOwnChange(listing, name, added)) continue;
         ListingUpdate* holder = nullptr;
         for (ListingUpdate* update : PendingUpdates())
             if (update->Holds() == listing) holder = update;
@@ -663,10 +677,7 @@ ListingUpdate::ListingUpdate(const std::string& hostDir) {
 }
 
 ListingUpdate::~ListingUpdate() {
-    if (noted_ && listing_ && listing_->Watch >= 0) {
-        TakeReportedChanges();
-        if (!ReportsAreOwnChanges()) Drop();
-    }
+    if (noted_ && listing_ && listing_->Watch >= 0) HandOverOwnChanges();
     if (!noted_) Drop();
     auto& pending = PendingUpdates();
     pending.erase(std::find(pending.begin(), pending.end(), this));
@@ -688,6 +699,20 @@ void ListingUpdate::Reported(std::string_view hostName, bool added) {
 
 void ListingUpdate::Expect(std::string_view hostName, Kind kind) {
     expected_.emplace_back(std::string(hostName), kind);
+}
+
+// The reports taken while the update held the read must be of its own changes; those not
+// reported yet are left with the read, which takes their reports as its own when they are
+// read, at the next lookup. A name replaced may go and come back any number of times, which
+// no list of changes to come can tell from another program's: its reports are read now.
+void ListingUpdate::HandOverOwnChanges() {
+    bool replaced = std::any_of(expected_.begin(), expected_.end(),
+                                [](const auto& e) { return e.second == Kind::Replaced; });
+    if (replaced) TakeReportedChanges();
+    if (!ReportsAreOwnChanges()) return Drop();
+    if (replaced) return;  // every report of the update's changes is in by now
+    for (auto& [name, kind] : expected_)
+        listing_->OwnChangesToCome.emplace_back(std::move(name), kind == Kind::Added);
 }
 
 // Each reported change must be one of the update's own, each of those reported once; a name
