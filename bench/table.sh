@@ -6,7 +6,8 @@
 # page), the bytes sent per key (limit: ncursesw showing the same screens), and a tagged copy
 # of 1,000 small files and of one 1 GB file through the shell's own keys, Alt-T, Alt-C, Y,
 # the destination and Enter, timed from Enter to the end of the run (limit: cp -a of the
-# same files), a tagged move with Alt-M of 30,000 files out of one folder into another, and
+# same files), a tagged move with Alt-M of 30,000 files out of one folder into another (limit:
+# mv) and their tagged delete with Alt-D (limit: rm -f), and
 # the same tagged moves as the copies from $TMPDIR to /dev/shm, another file system (limit:
 # mv).
 #
@@ -116,10 +117,11 @@ now_ns() { date +%s%N; }
 # the keys before it; its limit waits as long after the same set-up, so that both begin
 # their work alike (the host's writeback and reclaim go on meanwhile).
 idle="$work/shell_idle_ms"
-# enter_ms: of frame_probe's figures, prints the time from Enter to the end of the run and
-# keeps the time until Enter for the limit's run.
+# enter_ms [KEY]: of frame_probe's figures, prints the time from Enter (or the key named) to
+# the end of the run and keeps the time until that key for the limit's run.
 enter_ms() {
-  awk -v idle="$idle" '$1=="key_enter_ms" {print $2} $1=="key_enter_at_ms" {print $2 > idle}'
+  awk -v idle="$idle" -v k="key_${1:-enter}" \
+    '$1==k"_ms" {print $2} $1==k"_at_ms" {print $2 > idle}'
 }
 wait_as_shell() { sleep "$(awk '{printf "%.3f", $1 / 1000}' "$idle")"; }
 # Empties the destination, reads the sources once and syncs the disk.
@@ -201,7 +203,23 @@ mv_move() {
 mkdir -p "$copy/many.keep"
 (cd "$copy/many.keep" && seq -f 'M%05g.DAT' 1 30000 | xargs touch)
 move_to="$copy/within" move_to_dos='D:\WITHIN'
-compare shell_move mv_move many 30000 5 "tagged move of 30,000 files within one file system (ms)" -
+compare shell_move mv_move many 30000 5 "tagged move of 30,000 files within one file system (ms)" 1.15
+
+# The same files deleted with Alt-D, beside rm -f of them.
+shell_delete() {
+  make_sources "$1"
+  (cd "$copy/$1" && QUORVEL_DRIVE_D="$copy" "$build/frame_probe" --deadline 600 --key altt \
+    --key altd --key y --done "$copy/$1" 0 -- "$prog/quorvel") | enter_ms y
+  [ "$(ls "$copy/$1" | wc -l)" = 0 ] || { echo "shell delete of $1 incomplete" >&2; exit 1; }
+}
+rm_delete() {
+  make_sources "$1"
+  wait_as_shell
+  local t0; t0=$(now_ns)
+  rm -f "$copy/$1"/*
+  echo "$(( ($(now_ns) - t0) / 1000 ))" | awk '{printf "%.1f\n", $1 / 1000}'
+}
+compare shell_delete rm_delete many 30000 5 "tagged delete of 30,000 files (ms)" 1.15
 rm -rf "$copy/many.keep" "$copy/within"
 move_to=$moved move_to_dos='E:\'
 if [ -d /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" != "$(stat -f -c %T "$work")" ]; then

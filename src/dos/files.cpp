@@ -880,6 +880,7 @@ bool GetFileSize(std::string_view dosPath, uint64_t* size) {
 }
 
 bool EraseFile(std::string_view dosPath, bool readOnlyToo) {
+    OneLookAtReports look;
     Located loc;
     uint8_t attr;
     if (!LocateExisting(dosPath, &loc) || loc.WantsDir || !HostAttributes(loc.Host, &attr, nullptr))

@@ -90,13 +90,27 @@ bool IsOwnPrivateName(std::string_view name) {
     return std::find(own.begin(), own.end(), name) != own.end();
 }
 
-// A report of a watch: a change of a name goes to the update that holds the read, if one
-// does (it may be the update's own), else it is another program's change and the read is
-// stale. A name of the file services' own is no change.
+// Whether a reported change of a name is one of the runtime's own that an update left with
+// the read; it is then taken off the list.
+bool TakeOwnChange(DirListing* listing, std::string_view name, bool added) {
+    auto& own = listing->OwnChangesToCome;
+    for (auto it = own.begin(); it != own.end(); ++it) {
+        if (it->first != name || it->second != added) continue;
+        own.erase(it);
+        return true;
+    }
+    return false;
+}
+
+// A report of a watch: a change of a name that an earlier update made is the read's own;
+// any other goes to the update that holds the read, if one does (it may be the update's
+// own), else it is another program's change and the read is stale. A name of the file
+// services' own is no change.
 void NoteReport(int watch, WatchedChange what, std::string_view name, bool added) {
     if (what == WatchedChange::Name && IsOwnPrivateName(name)) return;
     for (DirListing* listing : WatchedListings()) {
         if (what != WatchedChange::Lost && listing->Watch != watch) continue;
+        if (what == WatchedChange::Name && TakeOwnChange(listing, name, added)) continue;
         ListingUpdate* holder = nullptr;
         for (ListingUpdate* update : PendingUpdates())
             if (update->Holds() == listing) holder = update;
@@ -188,21 +202,41 @@ bool ReadNames(DirListing* listing) {
 }
 
 // The byte of a host name at depth (0 at its end). Names sit in the names block in the order
-// the host listed them, so the sort would reach for each at random: it finds the first bytes
-// in the entry's sort key instead.
-uint8_t NameByte(const char* names, const ListEntry& e, size_t depth) {
-    return static_cast<uint8_t>(depth < SortKeySize ? e.Dos[depth] : names[e.HostName + depth]);
+// the host listed them, so the sort would reach for each at random: it finds the bytes from
+// keyAt on in the entry's sort key instead.
+uint8_t NameByte(const char* names, const ListEntry& e, size_t depth, size_t keyAt) {
+    size_t inKey = depth - keyAt;
+    return static_cast<uint8_t>(inKey < SortKeySize ? e.Dos[inKey] : names[e.HostName + depth]);
 }
 
-// How many bytes from depth on every name of the entries shares with the first (at least 1
-// when they all share the byte at depth, which is then not the end of a name).
-size_t SharedPrefix(const ListEntry* entries, size_t count, const char* names, size_t depth) {
-    size_t shared = 0;
-    while (NameByte(names, entries[0], depth + shared) != 0) ++shared;
+// Puts the bytes of each host name from depth on in its entry's sort key, NUL padded, for a
+// sort that has gone past the bytes the keys held: each name is met once here, where each
+// byte past the key would meet it twice. The entries become ones whose keys do not hold the
+// whole name (only the one whose name ends at depth did, and its key is now empty).
+void RefillSortKeys(ListEntry* entries, size_t count, const char* names, size_t depth) {
+    constexpr size_t Ahead = 16;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + Ahead < count) __builtin_prefetch(names + entries[i + Ahead].HostName + depth);
+        ListEntry& e = entries[i];
+        const char* rest = names + e.HostName + depth;
+        std::memset(e.Dos, 0, SortKeySize);
+        std::memcpy(e.Dos, rest, strnlen(rest, SortKeySize));
+        e.Flags &= static_cast<uint8_t>(~NameInSortKey);
+    }
+}
+
+// How many bytes from depth on, up to the end of the sort keys, every name of the entries
+// shares with the first (at least 1 when they all share the byte at depth, which is then not
+// the end of a name). Only the keys are read: a prefix that goes on past them is found in the
+// keys filled anew.
+size_t SharedPrefix(const ListEntry* entries, size_t count, const char* names, size_t depth,
+                    size_t keyAt) {
+    size_t shared = 0, inKey = keyAt + SortKeySize - depth;
+    while (shared < inKey && NameByte(names, entries[0], depth + shared, keyAt) != 0) ++shared;
     for (size_t i = 1; i < count && shared > 0; ++i) {
         size_t n = 0;
-        while (n < shared &&
-               NameByte(names, entries[i], depth + n) == NameByte(names, entries[0], depth + n))
+        while (n < shared && NameByte(names, entries[i], depth + n, keyAt) ==
+                                 NameByte(names, entries[0], depth + n, keyAt))
             ++n;
         shared = n;
     }
@@ -210,10 +244,11 @@ size_t SharedPrefix(const ListEntry* entries, size_t count, const char* names, s
 }
 
 // Whether a's host name comes before b's, both agreeing in their first depth bytes. The sort
-// keys compare as two big-endian words, which agree wherever the names do; past the keys,
-// only names longer than a key are left to compare.
-bool NameBefore(const char* names, const ListEntry& a, const ListEntry& b, size_t depth) {
-    if (depth < SortKeySize) {
+// keys (of the bytes from keyAt on) compare as two big-endian words, which agree wherever the
+// names do; past the keys, only names longer than them are left to compare.
+bool NameBefore(const char* names, const ListEntry& a, const ListEntry& b, size_t depth,
+                size_t keyAt) {
+    if (depth < keyAt + SortKeySize) {
         uint64_t aHead, aTail, bHead, bTail;
         FieldWords(a.Dos, &aHead, &aTail);
         FieldWords(b.Dos, &bHead, &bTail);
@@ -223,7 +258,7 @@ bool NameBefore(const char* names, const ListEntry& a, const ListEntry& b, size_
                    __builtin_bswap32(static_cast<uint32_t>(bTail));
         bool aWhole = a.Flags & NameInSortKey, bWhole = b.Flags & NameInSortKey;
         if (aWhole || bWhole) return aWhole && !bWhole;  // a prefix comes first
-        depth = SortKeySize;
+        depth = keyAt + SortKeySize;
     }
     return std::strcmp(names + a.HostName + depth, names + b.HostName + depth) < 0;
 }
@@ -232,9 +267,9 @@ bool NameBefore(const char* names, const ListEntry& a, const ListEntry& b, size_
 // a scratch block: two passes of plain copies, where chains of swaps in place would wait, swap
 // by swap, for the entry each one brings.
 void Distribute(ListEntry* scratch, ListEntry* entries, size_t count, size_t* next,
-                const char* names, size_t depth) {
+                const char* names, size_t depth, size_t keyAt) {
     for (size_t i = 0; i < count; ++i)
-        scratch[next[NameByte(names, entries[i], depth)]++] = entries[i];
+        scratch[next[NameByte(names, entries[i], depth, keyAt)]++] = entries[i];
     std::memcpy(entries, scratch, count * sizeof(ListEntry));
 }
 
@@ -274,27 +309,32 @@ class SortScratch {
 
 // Sorts entries whose names agree in their first depth bytes, by the bytes from there on:
 // a most-significant-byte radix sort through scratch, which has room for them all. The
-// largest bucket is sorted by the loop, the others by recursion, so recursion stays
-// shallower than log2 of the count. Only the buckets from the lowest byte met to the highest
-// are visited: names of digits fill ten of the 256.
-void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t depth,
+// entries' sort keys hold the bytes of their names from keyAt on; past them the keys are
+// filled anew. The largest bucket is sorted by the loop, the others by recursion, so
+// recursion stays shallower than log2 of the count. Only the buckets from the lowest byte
+// met to the highest are visited: names of digits fill ten of the 256.
+void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t depth, size_t keyAt,
                     ListEntry* scratch) {
     while (count > SmallCount) {
+        if (depth >= keyAt + SortKeySize) {
+            RefillSortKeys(entries, count, names, depth);
+            keyAt = depth;
+        }
         size_t sizes[256] = {};
         size_t lo = 255, hi = 0;
         for (size_t i = 0; i < count; ++i) {
-            uint8_t b = NameByte(names, entries[i], depth);
+            uint8_t b = NameByte(names, entries[i], depth, keyAt);
             ++sizes[b];
             lo = std::min<size_t>(lo, b);
             hi = std::max<size_t>(hi, b);
         }
         if (lo == hi) {
-            depth += SharedPrefix(entries, count, names, depth);  // long names often share one
+            depth += SharedPrefix(entries, count, names, depth, keyAt);  // long names share one
             continue;
         }
         size_t next[256];
         for (size_t b = lo, start = 0; b <= hi; start += sizes[b++]) next[b] = start;
-        Distribute(scratch, entries, count, next, names, depth);
+        Distribute(scratch, entries, count, next, names, depth, keyAt);
         // Bucket 0 holds a name that ends here: there is at most one.
         size_t first = std::max<size_t>(lo, 1);
         size_t largest = first;
@@ -304,15 +344,16 @@ void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t 
         for (size_t b = first, start = sizes[0]; b <= hi; start += sizes[b++]) {
             if (b == largest) largestStart = start;
             if (b != largest && sizes[b] > 1)
-                SortByHostName(entries + start, sizes[b], names, depth + 1, scratch);
+                SortByHostName(entries + start, sizes[b], names, depth + 1, keyAt, scratch);
         }
         entries += largestStart;
         count = sizes[largest];
         ++depth;
     }
-    std::sort(entries, entries + count, [names, depth](const ListEntry& a, const ListEntry& b) {
-        return NameBefore(names, a, b, depth);
-    });
+    std::sort(entries, entries + count,
+              [names, depth, keyAt](const ListEntry& a, const ListEntry& b) {
+                  return NameBefore(names, a, b, depth, keyAt);
+              });
 }
 
 // The length of a name its sort key holds whole: up to its first NUL, found a word at a time.
@@ -411,7 +452,7 @@ std::shared_ptr<DirListing> ReadListing(const std::string& hostDir, const DirLis
     if (!ReadNames(listing.get())) return nullptr;
     {
         SortScratch scratch(listing->Count());
-        SortByHostName(listing->Entries.Data(), listing->Count(), listing->Names.Data(), 0,
+        SortByHostName(listing->Entries.Data(), listing->Count(), listing->Names.Data(), 0, 0,
                        scratch.Data());
     }
     OwnDosNames(listing.get());
@@ -636,10 +677,7 @@ ListingUpdate::ListingUpdate(const std::string& hostDir) {
 }
 
 ListingUpdate::~ListingUpdate() {
-    if (noted_ && listing_ && listing_->Watch >= 0) {
-        TakeReportedChanges();
-        if (!ReportsAreOwnChanges()) Drop();
-    }
+    if (noted_ && listing_ && listing_->Watch >= 0) HandOverOwnChanges();
     if (!noted_) Drop();
     auto& pending = PendingUpdates();
     pending.erase(std::find(pending.begin(), pending.end(), this));
@@ -661,6 +699,20 @@ void ListingUpdate::Reported(std::string_view hostName, bool added) {
 
 void ListingUpdate::Expect(std::string_view hostName, Kind kind) {
     expected_.emplace_back(std::string(hostName), kind);
+}
+
+// The reports taken while the update held the read must be of its own changes; those not
+// reported yet are left with the read, which takes their reports as its own when they are
+// read, at the next lookup. A name replaced may go and come back any number of times, which
+// no list of changes to come can tell from another program's: its reports are read now.
+void ListingUpdate::HandOverOwnChanges() {
+    bool replaced = std::any_of(expected_.begin(), expected_.end(),
+                                [](const auto& e) { return e.second == Kind::Replaced; });
+    if (replaced) TakeReportedChanges();
+    if (!ReportsAreOwnChanges()) return Drop();
+    if (replaced) return;  // every report of the update's changes is in by now
+    for (auto& [name, kind] : expected_)
+        listing_->OwnChangesToCome.emplace_back(std::move(name), kind == Kind::Added);
 }
 
 // Each reported change must be one of the update's own, each of those reported once; a name

@@ -59,11 +59,15 @@ void WaitForNewInput(int timeoutMs) {
 }
 
 size_t ReadInput(uint8_t* buffer, size_t capacity) {
-    if (capacity == 0) return 0;
+    // A key test between the files of a long run costs no system call while nothing came.
+    if (capacity == 0 || !TakeInputArrival()) return 0;
     pollfd fd = {STDIN_FILENO, POLLIN, 0};
     if (poll(&fd, 1, 0) <= 0) return 0;
     ssize_t n = read(STDIN_FILENO, buffer, capacity);
-    if (n > 0) return static_cast<size_t>(n);
+    if (n > 0) {
+        if (static_cast<size_t>(n) == capacity) NoteInputLeft();
+        return static_cast<size_t>(n);
+    }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
     // The terminal has gone: nobody can answer a prompt any more.
     EndOnHangup();

@@ -49,6 +49,10 @@ struct SessionState {
     volatile sig_atomic_t RunningChild = 0;
     int WakePipe[2] = {-1, -1};
     bool HandlersInstalled = false;
+    // Keyboard bytes may be waiting. While the terminal signals their arrival (SIGIO), the
+    // handler raises it, so that a key test that finds it down costs no system call.
+    volatile sig_atomic_t InputArrived = 1;
+    volatile sig_atomic_t InputSignalled = 0;
 };
 
 SessionState Session;
@@ -82,10 +86,28 @@ std::string ModeResets(const Display& display) {
     return s;
 }
 
+// The terminal signals each arrival of keyboard bytes while the program has it: a child or
+// the user's shell gets it back as it was.
+void SignalInputArrivals() {
+    Session.InputArrived = 1;  // bytes may have come before the signal was asked for
+    int flags = fcntl(STDIN_FILENO, F_GETFL);
+    Session.InputSignalled = isatty(STDIN_FILENO) && flags >= 0 &&
+                             fcntl(STDIN_FILENO, F_SETOWN, getpid()) == 0 &&
+                             fcntl(STDIN_FILENO, F_SETFL, flags | O_ASYNC) == 0;
+}
+
+// Async-signal-safe.
+void StopSignallingInput() {
+    if (!Session.InputSignalled) return;
+    Session.InputSignalled = 0;
+    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) & ~O_ASYNC);
+}
+
 // Async-signal-safe: writes prepared bytes and sets the saved modes back.
 void RestoreTerminal() {
     if (!Session.FullScreen) return;
     Session.FullScreen = 0;
+    StopSignallingInput();
     SendNow(Session.LeaveBytes, Session.LeaveLength);
     if (Session.SavedModesValid) tcsetattr(STDIN_FILENO, TCSADRAIN, &Session.SavedModes);
 }
@@ -165,6 +187,10 @@ void StopOnSignal(int sig) {
     errno = saved;
 }
 
+void NoteInput(int) {
+    Session.InputArrived = 1;
+}
+
 void NoteContinue(int) {
     int saved = errno;
     Session.ContinueSeen = 1;
@@ -189,6 +215,8 @@ void InstallHandlers() {
     sigaction(SIGWINCH, &sa, nullptr);
     sa.sa_handler = NoteContinue;
     sigaction(SIGCONT, &sa, nullptr);
+    sa.sa_handler = NoteInput;
+    sigaction(SIGIO, &sa, nullptr);
     struct sigaction current;
     if (sigaction(SIGTSTP, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
         sa.sa_handler = StopOnSignal;
@@ -249,6 +277,7 @@ void TakeTerminalAfterStop() {
 void EnterFullScreen() {
     InstallHandlers();
     EnterRawMode();
+    SignalInputArrivals();
     MeasureTerminal();
     PrepareLeaveBytes();
     ForgetShown();
@@ -283,6 +312,16 @@ void PrepareLeaveBytes() {
     // Without an alternate screen the shell's screen would stay under the user's next lines.
     if (!caps.Rmcup && caps.Clear) s += caps.Clear;
     Keep(s, Session.LeaveBytes, sizeof Session.LeaveBytes, &Session.LeaveLength);
+}
+
+bool TakeInputArrival() {
+    if (Session.InputSignalled && !Session.InputArrived) return false;
+    Session.InputArrived = 0;
+    return true;
+}
+
+void NoteInputLeft() {
+    Session.InputArrived = 1;
 }
 
 int WakeFd() {

@@ -1,6 +1,8 @@
 // Reading the current directory into the entry table: the parent entry, the sorted
 // subdirectories, then the sorted files that match the mask, with tags put back by name.
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "dos/files.h"
 #include "dos/find.h"
@@ -111,26 +113,66 @@ void SwapEntries(int32_t a, int32_t b) {
     EntryTable[b] = t;
 }
 
-// Shell's method with a halving gap that starts at Hi div 2 + Lo. Every comparison is of
-// j and j + Gap with Lo <= j and j + Gap <= i <= Hi, so the sort stays inside Lo..Hi; a
-// gap wider than the range just makes its pass compare nothing.
-void SortEntries(int32_t lo, int32_t hi) {
-    if (InOrder(lo, hi)) return;  // as the host lists most folders: every pass would swap nothing
-    int gap = hi / 2 + lo;
-    while (gap > 0) {
-        for (int i = gap + 1; i <= hi; ++i) {
-            int j = i - gap;
-            while (j >= lo) {
-                if (EntryTable[j].Name >= EntryTable[j + gap].Name.View()) {
-                    SwapEntries(j, j + gap);
-                    j -= gap;
-                } else {
-                    break;
-                }
-            }
-        }
-        gap /= 2;
+namespace {
+
+// The character of a name at depth, 0 past its end.
+uint8_t NameByte(const DirEntry& entry, size_t depth) {
+    return depth < entry.Name.Length() ? static_cast<uint8_t>(entry.Name[depth]) : 0;
+}
+
+// Up to this many entries are sorted by insertion.
+constexpr int32_t InsertionCount = 16;
+
+void InsertionSort(int32_t lo, int32_t hi) {
+    for (int32_t i = lo + 1; i <= hi; ++i) {
+        DirEntry entry = EntryTable[i];
+        int32_t j = i;
+        for (; j > lo && EntryTable[j - 1].Name > entry.Name.View(); --j)
+            EntryTable[j] = EntryTable[j - 1];
+        EntryTable[j] = entry;
     }
+}
+
+// Sorts lo..hi, whose names agree in their first depth characters, by the characters from
+// there on: a most-significant-byte radix sort in place, each entry swapped straight into
+// the bucket of its character at depth. Names hold at most 12 characters, so the recursion
+// is at most 13 deep, and its work grows as n log n at worst.
+void SortByName(int32_t lo, int32_t hi, size_t depth) {
+    if (hi - lo < InsertionCount) return InsertionSort(lo, hi);
+    int32_t sizes[256] = {};
+    int low = 255, high = 0;  // only the buckets met are visited: letters fill 26 of the 256
+    for (int32_t i = lo; i <= hi; ++i) {
+        uint8_t b = NameByte(EntryTable[i], depth);
+        ++sizes[b];
+        low = std::min<int>(low, b);
+        high = std::max<int>(high, b);
+    }
+    int32_t next[256], end[256];
+    for (int b = low, start = lo; b <= high; start += sizes[b++]) {
+        next[b] = start;
+        end[b] = start + sizes[b];
+    }
+    for (int b = low; b <= high; ++b) {
+        while (next[b] < end[b]) {
+            DirEntry entry = EntryTable[next[b]];
+            for (uint8_t at; (at = NameByte(entry, depth)) != b;)
+                std::swap(entry, EntryTable[next[at]++]);
+            EntryTable[next[b]++] = entry;
+        }
+    }
+    // Bucket 0 holds the names that end at depth, which are all alike.
+    for (int b = std::max(low, 1), start = lo + sizes[0]; b <= high; start += sizes[b++])
+        if (sizes[b] > 1) SortByName(start, start + sizes[b] - 1, depth + 1);
+}
+
+}  // namespace
+
+// The names of one directory are distinct, so every correct sort puts them in the one same
+// order; a radix sort gets there in n log n at worst, where comparison by gaps can take the
+// square of n.
+void SortEntries(int32_t lo, int32_t hi) {
+    if (InOrder(lo, hi)) return;  // as the host lists most folders
+    SortByName(lo, hi, 0);
 }
 
 // Eight columns hold sizes up to 99999999 as digits; a larger size is shown in whole

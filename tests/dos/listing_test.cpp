@@ -113,6 +113,50 @@ TEST_F(Listing, AnotherProgramsChangeShowsBehindManyReportsAndDuringACopy) {
         (std::vector<Seen>{{"LAST.TXT", 1}, {"NEW.TXT", 2}, {"OLD.TXT", 1}, {"OTHER.TXT", 2}}));
 }
 
+// The reports of the runtime's own changes are read at the next lookup, not at the end of
+// each change: another program's change made right after one of them, of another name or
+// of the very name the runtime changed, shows at the next search all the same.
+TEST_F(Listing, AnotherProgramsChangeRightAfterAnOwnChangeShows) {
+    MakeTree({{"c/D/A.TXT", 1}, {"c/D/B.TXT", 1}, {"c/D/C.TXT", 1}, {"c/D/X.TXT", 1}, {"c/E/"}});
+    const struct {
+        const char* what;
+        bool (*own)();
+        const char* file;  // made by another program; "-" + name: removed by it
+        std::vector<std::string> listed;
+    } steps[] = {
+        {"erase, then another name comes",
+         [] { return dos::EraseFile("C:\\D\\A.TXT"); },
+         "c/D/N.TXT",
+         {"B.TXT", "C.TXT", "N.TXT", "X.TXT"}},
+        {"erase, then the same name comes",
+         [] { return dos::EraseFile("C:\\D\\B.TXT"); },
+         "c/D/B.TXT",
+         {"B.TXT", "C.TXT", "N.TXT", "X.TXT"}},
+        {"move out, then another name goes",
+         [] { return dos::MoveFile("C:\\D\\C.TXT", "C:\\E\\C.TXT"); },
+         "-c/D/X.TXT",
+         {"B.TXT", "N.TXT"}},
+        {"rename, then the old name comes",
+         [] { return dos::RenameEntry("C:\\D\\N.TXT", "C:\\D\\M.TXT"); },
+         "c/D/N.TXT",
+         {"B.TXT", "M.TXT", "N.TXT"}},
+    };
+    Search("C:\\D\\*.TXT");
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(step.own());
+        std::string file = step.file;
+        if (file[0] == '-') {
+            std::filesystem::remove(Host(file.substr(1)));
+        } else {
+            WriteHostFile(file, "o");
+        }
+        std::vector<std::string> listed;
+        for (const Seen& seen : Search("C:\\D\\*.TXT")) listed.push_back(seen.Name);
+        EXPECT_EQ(listed, step.listed);
+    }
+}
+
 // A long name copied in beside others of its stem gets the first free alias; the names that
 // were there keep theirs, though a first read of the new set would number them otherwise.
 TEST_F(Listing, ANewLongNameLeavesTheOtherAliasesAsTheyWere) {
@@ -337,7 +381,8 @@ TEST_F(Listing, EachFileLeftIsFoundByItsDosNameWhileOthersAreMovedAway) {
 // its names in host byte order, with the DOS names that naming them on their own gives, and
 // finds each by its DOS name: names that are prefixes of others, names of 8 to 11 bytes that
 // the sort key holds whole, names that share their first 11 bytes or far more, case twins,
-// bytes above 0x7F, many names of one alias stem.
+// bytes above 0x7F, many names of one alias stem; groups of names that share more bytes than
+// a sort key holds, one of them ending there.
 TEST_F(Listing, ALargeReadIsInHostByteOrderWithTheNamesNamingGivesThem) {
     std::vector<std::string> names = {"a",
                                       "ab",
@@ -364,6 +409,10 @@ TEST_F(Listing, ALargeReadIsInHostByteOrderWithTheNamesNamingGivesThem) {
         names.push_back("F" + std::to_string(i * 104729 % 100000) + ".DAT");
         names.push_back("long file name " + std::to_string(i) + ".text");
     }
+    // Groups that go on past the sort key where one of their names ends.
+    for (const std::string& stem : {std::string("abcdefghijk"), shared + "0123456789a"})
+        for (int i = 0; i < 40; ++i) names.push_back(stem + std::to_string(i * 37 % 100));
+    names.push_back(shared + "0123456789a");
     std::vector<qtest::TreeItem> tree;
     for (const std::string& name : names) tree.push_back({"c/MANY/" + name});
     MakeTree(tree);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,72 @@ TEST(SortEntries, SortsAnyRangeAndStaysInsideIt) {
         }
         std::sort(b.begin(), b.end());
         EXPECT_EQ(a, b);
+    }
+}
+
+// Shell's method with a halving gap that starts at Hi div 2 + Lo: the order every sort of a
+// directory's distinct names must give.
+void ShellSortEntries(int32_t lo, int32_t hi) {
+    for (int gap = hi / 2 + lo; gap > 0; gap /= 2)
+        for (int i = gap + 1; i <= hi; ++i)
+            for (int j = i - gap; j >= lo && EntryTable[j].Name >= EntryTable[j + gap].Name.View();
+                 j -= gap)
+                SwapEntries(j, j + gap);
+}
+
+// Distinct names in the shapes that take a radix sort down its paths (buckets of every
+// size, names that end where others go on, characters above 0x7F, long shared beginnings,
+// reversed and nearly sorted runs) come out as Shell's method puts them, whole records
+// travelling with their names.
+TEST(SortEntries, PutsDistinctNamesInTheOrderOfShellsMethod) {
+    std::mt19937 random(11);
+    const std::string alphabet = "ABZ09_~!-.\x80\x9A\xE9\xFF";
+    auto randomNames = [&](size_t count, size_t maxLength) {
+        std::set<std::string> names;
+        while (names.size() < count) {
+            std::string name(1 + random() % maxLength, ' ');
+            for (char& c : name) c = alphabet[random() % alphabet.size()];
+            names.insert(name);
+        }
+        std::vector<std::string> list(names.begin(), names.end());
+        std::shuffle(list.begin(), list.end(), random);
+        return list;
+    };
+    std::vector<std::string> prefixes;  // each name a prefix of the next, shuffled
+    for (std::string name = "Q"; name.size() <= 12; name += "Q") prefixes.push_back(name);
+    std::shuffle(prefixes.begin(), prefixes.end(), random);
+    std::vector<std::string> shared;  // all alike but their last characters
+    for (int i = 999; i >= 0; --i) shared.push_back("LONGNAM" + std::to_string(1000 + i) + "A");
+    std::vector<std::string> nearly = randomNames(500, 12);
+    std::sort(nearly.begin(), nearly.end());
+    std::swap(nearly[3], nearly[400]);
+    const struct {
+        const char* shape;
+        std::vector<std::string> names;
+        int lo;
+    } cases[] = {
+        {"random", randomNames(3000, 12), 1},      {"short, from 2", randomNames(40, 2), 2},
+        {"a few", randomNames(17, 3), 1},          {"prefixes", prefixes, 1},
+        {"shared beginning, reversed", shared, 2}, {"nearly sorted", nearly, 1},
+    };
+    for (const auto& c : cases) {
+        EntryTable.Clear();
+        EntryTable.Add({ShortString<12>(".."), 'P', 0});
+        for (size_t i = 0; i < c.names.size(); ++i)
+            EntryTable.Add({ShortString<12>(c.names[i]), static_cast<char>('A' + i % 26),
+                            static_cast<uint8_t>(i)});
+        std::vector<DirEntry> unsorted(EntryTable.begin() - 1, EntryTable.end());
+        int hi = EntryTable.Last();
+        ShellSortEntries(c.lo, hi);
+        std::vector<DirEntry> expected(EntryTable.begin() - 1, EntryTable.end());
+        std::copy(unsorted.begin(), unsorted.end(), EntryTable.begin() - 1);
+        SortEntries(c.lo, hi);
+        SCOPED_TRACE(c.shape);
+        for (int i = 1; i <= hi; ++i) {
+            ASSERT_EQ(EntryTable[i].Name.Str(), expected[i].Name.Str()) << i;
+            ASSERT_EQ(EntryTable[i].Kind, expected[i].Kind) << i;
+            ASSERT_EQ(EntryTable[i].Tagged, expected[i].Tagged) << i;
+        }
     }
 }
 

@@ -73,6 +73,11 @@ struct DirListing {
     // case it now leads to another directory, once a tick.
     int Watch = -1;
     bool ChangedElsewhere = false;
+    // The runtime's own changes taken into the read whose reports have not been read yet
+    // (each a host name, and whether it came): a report of one of them is none of another
+    // program's. An update leaves them here, so that a run of changes reads the reports once
+    // per file, at its lookup, rather than at the end of each update too.
+    std::vector<std::pair<std::string, bool>> OwnChangesToCome;
     timespec Checked{};  // the tick its path was last found to lead to it
     PodArray<ListEntry> Entries;
     PodArray<char> Names;
@@ -136,6 +141,7 @@ class ListingUpdate {
     friend void RecheckListingUpdates();
     enum class Kind : uint8_t { Added, Removed, Replaced };
     void Drop();
+    void HandOverOwnChanges();
     void Expect(std::string_view hostName, Kind kind);
     bool ReportsAreOwnChanges();
     std::shared_ptr<DirListing> listing_;

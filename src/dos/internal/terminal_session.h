@@ -16,6 +16,11 @@ void EnterFullScreen();
 bool TakeResize();
 // Readies what gives the terminal back for its current size, for the signal handlers.
 void PrepareLeaveBytes();
+// Whether keyboard bytes may have come in since the last call that said so; a read of them
+// follows. Always true while the terminal does not signal their arrival.
+bool TakeInputArrival();
+// A read left bytes unread: the next one looks again.
+void NoteInputLeft();
 // What a wait polls so that a signal handler can cut it short (-1: nothing).
 int WakeFd();
 // Acts on what the signal handlers noted during a wait (woken: WakeFd() was readable): a
