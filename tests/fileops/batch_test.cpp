@@ -557,8 +557,10 @@ class ReadOnlyMount {
     bool MakeReadOnly() {
         return mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
+    // Detached: the shell under test may still hold the folder open, and a plain unmount
+    // would then fail and leave the mount, and the fixture tree under it, behind.
     void Unmount() {
-        if (mounted_) umount(dir_.c_str());
+        if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
         mounted_ = false;
     }
     ~ReadOnlyMount() { Unmount(); }
