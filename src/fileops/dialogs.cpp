@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/paths.h"
 #include "fileops/fileops.h"
 #include "panel/panel.h"
 #include "shell/globals.h"
@@ -59,12 +60,7 @@ void TypeIntoDestPath() {
 }  // namespace
 
 bool IsPathChar(uint8_t c) {
-    return c == 33 || (c >= 35 && c <= 41) || c == 45 || c == 46 || (c >= 48 && c <= 58) ||
-           (c >= 64 && c <= 123) || c >= 125;
-}
-
-bool IsNameChar(uint8_t c) {
-    return IsPathChar(c) && c != ':' && c != '\\';
+    return dos::IsDosNameChar(c) || c == ':' || c == '\\';
 }
 
 bool IsYesKey() {

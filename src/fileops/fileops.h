@@ -18,9 +18,10 @@ extern bool FlagArchive;
 void InitFileOpsGlobals();
 
 // Dialogs.
-bool IsPathChar(uint8_t c);  // the destination field's characters
-bool IsNameChar(uint8_t c);  // the same without ':' and '\': the rename field's characters
-bool IsYesKey();             // Key is the ordinary y or Y
+// The destination field's characters: a DOS name's (dos::IsDosNameChar, which the rename
+// field takes) and the path's ':' and '\'.
+bool IsPathChar(uint8_t c);
+bool IsYesKey();  // Key is the ordinary y or Y
 // The yellow confirmation box on rows 11-14 with its title on row 12; ConfirmDialog adds
 // "Are you sure?", reads one key into Key and answers IsYesKey.
 void DrawConfirmBox(int x1, int x2, int titleX1, int titleX2, std::string_view title, int style);

@@ -126,6 +126,8 @@ bool HighlightedIsFile();
 void EnterDirectory();  // Enter
 void LogDrive();        // L
 void ChangeMask();      // F
+// The mask field's characters: a DOS name's (dos::IsDosNameChar) and the wildcard '*'.
+bool IsMaskChar(uint8_t c);
 
 // Tagging.
 void ToggleTag();      // Space
