@@ -91,11 +91,11 @@ bool StepBar(char direction) {
 }  // namespace
 
 void HighlightBar() {
-    WriteAt(BarX - 1, BarY, ReadSlot(BarX, BarY), 15, 3);
+    WriteAt(BarX - 1, BarY, ReadSlot(BarX, BarY), BarPen);
 }
 
 void UnhighlightBar() {
-    WriteAt(BarX - 1, BarY, ReadSlot(BarX, BarY), 15, 0);
+    WriteAt(BarX - 1, BarY, ReadSlot(BarX, BarY), SlotPen);
 }
 
 // The slot left behind is written back only when it is a slot: from a frame row (the start
@@ -108,8 +108,8 @@ void MoveBar(char direction) {
     HighlightText = ReadSlot(oldX, oldY);
     StepBar(direction);
     ShortString<SlotWidth> barText = ReadSlot(BarX, BarY);
-    if (oldOnSlot) WriteAt(oldX - 1, oldY, HighlightText, 15, 0);
-    if (BarOnSlot()) WriteAt(BarX - 1, BarY, barText, 15, 3);
+    if (oldOnSlot) WriteAt(oldX - 1, oldY, HighlightText, SlotPen);
+    if (BarOnSlot()) WriteAt(BarX - 1, BarY, barText, BarPen);
 }
 
 void ColumnLeft() {

@@ -125,7 +125,7 @@ void ChangeMask() {
     WriteAt(29, 14, "Enter new filespec mask:", 15, 0);
     if (EnterMask(newMask) && !newMask.Empty()) FileMask = newMask;
     RestoreWholeScreen();
-    WriteAt(3, 4, Blanks(77), 12, 0);
+    WriteAt(3, 4, Blanks(77), PathLinePen);
     if (FileMask == oldMask) {
         WritePathLine();
         return;

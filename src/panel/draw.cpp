@@ -64,7 +64,7 @@ void ClearPanel() {
     }
     for (int c = 1; c <= 3; ++c)
         for (int r = 1; r <= ColumnRows; ++r)
-            WriteAt(ColumnX[c] - 1, PanelTopRow + r, Blanks(SlotWidth), 15, 0);
+            WriteAt(ColumnX[c] - 1, PanelTopRow + r, Blanks(SlotWidth), SlotPen);
 }
 
 void DrawPage(bool reread) {
@@ -75,5 +75,5 @@ void DrawPage(bool reread) {
         PageGrid[k / ColumnRows + 1][k % ColumnRows + 1] = EntryOrEmpty(PageTop + k);
     for (int c = 1; c <= 3; ++c)
         for (int r = 1; r <= ColumnRows; ++r)
-            WriteAt(ColumnX[c] - 1, PanelTopRow + r, SlotText(PageGrid[c][r]), 15, 0);
+            WriteAt(ColumnX[c] - 1, PanelTopRow + r, SlotText(PageGrid[c][r]), SlotPen);
 }
