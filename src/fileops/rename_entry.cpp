@@ -31,7 +31,8 @@ void WriteNewName() {
 
 void TypeIntoNewName() {
     char c = UpCase(static_cast<char>(Key.Code));
-    if (dos::IsDosNameChar(static_cast<uint8_t>(c)) && ShortNameHasRoomFor(NewName, c)) NewName.Append(c);
+    if (dos::IsDosNameChar(static_cast<uint8_t>(c)) && ShortNameHasRoomFor(NewName, c))
+        NewName.Append(c);
     WriteNewName();
 }
 
@@ -66,15 +67,15 @@ void PlaceBarAfterRename() {
         MoveBar('-');
     } else {
         RereadWithBarOnFirst();
-        CollectTagged(false);
+        CollectTagged();
     }
 }
 
 void RedrawPanelAfterRename() {
     ClearPanel();
-    CollectTagged(false);
-    DrawPage(true);
-    CollectTagged(false);
+    CollectTagged();
+    ReadAndDrawPage();
+    CollectTagged();
     PlaceBarAfterRename();
     DiscardRegion(DialogBuffer);
 }
@@ -84,7 +85,7 @@ void RedrawPanelAfterRename() {
 void RenameEntry() {
     if (!HighlightedIsFile()) return;
     if (!FitsInPath(EntryTable[CursorIndex].Name)) return EndWithFailure("Path too long.");
-    CollectTagged(false);
+    CollectTagged();
     NewName.Clear();
     OldName = EntryTable[CursorIndex].Name;
     SaveRenameBox();

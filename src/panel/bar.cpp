@@ -51,7 +51,7 @@ void MoveBarToSlot(int column, int row) {
 
 void RedrawWithBarAt(int column, int row) {
     ClearPanel();
-    DrawPage(false);
+    DrawPage();
     PlaceBar(column, row);
     HighlightBar();
 }
@@ -65,7 +65,7 @@ bool StepBar(char direction) {
         --CursorIndex;
         if (c == 1 && r == 1) {
             --PageTop;
-            DrawPage(false);
+            DrawPage();
         } else if (r == 1) {
             PlaceBar(c - 1, ColumnRows);
         } else {
@@ -77,7 +77,7 @@ bool StepBar(char direction) {
         ++CursorIndex;
         if (c == LastColumn && r == ColumnRows) {
             ++PageTop;
-            DrawPage(false);
+            DrawPage();
         } else if (r == ColumnRows) {
             PlaceBar(c + 1, 1);
         } else {
@@ -127,7 +127,7 @@ void ColumnLeft() {
         PageTop = 1;
         CursorIndex = r;
     }
-    DrawPage(false);
+    DrawPage();
     HighlightBar();
 }
 
@@ -140,7 +140,7 @@ void ColumnRight() {
     } else if (EntryCount - CursorIndex > 25) {
         PageTop += ColumnRows;
         CursorIndex += ColumnRows;
-        DrawPage(false);
+        DrawPage();
         HighlightBar();
     } else {
         MoveBar('+');
@@ -241,7 +241,7 @@ void KeyPgDn() {
 void RereadWithBarOnFirst() {
     PageTop = 1;
     CursorIndex = 0;
-    DrawPage(true);
+    ReadAndDrawPage();
     PlaceBar(1, 0);
     if (EntryCount > 0) MoveBar('+');
 }

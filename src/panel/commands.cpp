@@ -130,7 +130,7 @@ void ChangeMask() {
         WritePathLine();
         return;
     }
-    CollectTagged(false);
+    CollectTagged();
     RereadWithBarOnFirst();
     TagCount = CountTaggedFiles();
 }

@@ -67,8 +67,7 @@ void ClearPanel() {
             WriteAt(ColumnX[c] - 1, PanelTopRow + r, Blanks(SlotWidth), SlotPen);
 }
 
-void DrawPage(bool reread) {
-    if (reread) ReadDirectory();
+void DrawPage() {
     if (EntryCount <= 0) return;
     const dos::OneLookAtReports look;  // the page's sizes, read as one look at the folder
     for (int k = 0; k < PageSlots; ++k)
@@ -76,4 +75,9 @@ void DrawPage(bool reread) {
     for (int c = 1; c <= 3; ++c)
         for (int r = 1; r <= ColumnRows; ++r)
             WriteAt(ColumnX[c] - 1, PanelTopRow + r, SlotText(PageGrid[c][r]), SlotPen);
+}
+
+void ReadAndDrawPage() {
+    ReadDirectory();
+    DrawPage();
 }

@@ -98,8 +98,9 @@ ShortString<255 + 12> EntryPath(const ShortString<12>& name);
 
 // Drawing.
 void ClearPanel();
-void DrawPage(bool reread);
-void WritePathLine();  // row 4: CurrentDir + FileMask in light red
+void DrawPage();         // the page from PageTop, as the entry table holds it
+void ReadAndDrawPage();  // ReadDirectory, then DrawPage
+void WritePathLine();    // row 4: CurrentDir + FileMask in light red
 
 // The bar and the cursor keys.
 void MoveBar(char direction);  // '+' or '-'

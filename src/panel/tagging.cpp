@@ -37,7 +37,7 @@ void ToggleTag() {
     }
     if (entry.Tagged == 0) {
         entry.Tagged = 1;
-        CollectTagged(false);
+        CollectTagged();
         ShowMarkAndStep(TagMarkText);
     } else {
         --TagCount;
@@ -57,7 +57,7 @@ void ToggleAllTags() {
         TagCount = EntryCount - DirCount;
         SetAllFileTags(1);
     }
-    DrawPage(false);
+    DrawPage();
     if (EntryCount > 0) HighlightBar();
 }
 

@@ -413,7 +413,7 @@ TEST_F(BatchTest, TagsHiddenByTheMaskAreNotHandled) {
     StartTagged({{"c/MUSIC/A.MOD", 10}, {"c/MUSIC/B.MOD", 20}});
     // The mask hides every tagged file while TagCount still counts them.
     FileMask = "*.XYZ";
-    DrawPage(true);
+    ReadAndDrawPage();
     ASSERT_EQ(TagCount, 2);
     std::vector<dos::Cell> before = qtest::Snapshot();
     RunBatch(AltC, "D:\\OUT");
