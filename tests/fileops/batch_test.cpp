@@ -235,7 +235,7 @@ TEST_F(BatchTest, CopyCopiesTheTaggedFilesAndLeavesThePanelAsItWas) {
     Press({Ordinary(' '), Ordinary(' '), Ordinary(' '), Down, Ordinary(' ')});
     ASSERT_EQ(TaggedNames(), (std::vector<std::string>{"A.MOD", "C.MOD"}));
     std::vector<dos::Cell> before = qtest::Snapshot();
-    int16_t cursor = CursorIndex;
+    int32_t cursor = CursorIndex;
 
     RunBatch(AltC, "d:\\out");
 
