@@ -8,6 +8,10 @@ DEMO=$BUILD/console_demo
 SOCKET=quorvel-e2e-$$
 WORK=$(mktemp -d /tmp/quorvel-console-e2e-XXXXXX)
 FAILURES=0
+# The test command's run (scripts/test.sh) checks at its end that both are gone.
+if [ -n "${QUORVEL_TEST_LEDGER:-}" ]; then
+    printf 'folder %s\ntmux %s\n' "$WORK" "$SOCKET" >>"$QUORVEL_TEST_LEDGER"
+fi
 
 tm() { tmux -L "$SOCKET" "$@"; }
 cleanup() {
