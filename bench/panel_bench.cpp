@@ -71,7 +71,7 @@ void BM_ShowDirectoryCold(benchmark::State& state) {
         state.PauseTiming();
         dos::InitDrives("quorvel");
         state.ResumeTiming();
-        DrawPage(true);
+        ReadAndDrawPage();
         benchmark::DoNotOptimize(EntryCount);
     }
 }
@@ -107,7 +107,7 @@ BENCHMARK(BM_ReadDirectoryWarm)->Arg(1400)->Arg(100000)->Unit(benchmark::kMillis
 void BM_DrawPage(benchmark::State& state) {
     OpenOn(1400);
     ReadDirectory();
-    for (auto _ : state) DrawPage(false);
+    for (auto _ : state) DrawPage();
 }
 BENCHMARK(BM_DrawPage)->Unit(benchmark::kMicrosecond);
 

@@ -32,6 +32,17 @@ void RemoveRoot() {
     if (!Root().empty()) fs::remove_all(Root(), ec);
 }
 
+// The test command's run (scripts/test.sh) checks at its end that this folder is gone.
+void NoteFolderInLedger(const std::string& path) {
+    const char* ledger = getenv("QUORVEL_TEST_LEDGER");
+    if (ledger == nullptr || *ledger == '\0') return;
+    const std::string line = "folder " + path + "\n";
+    if (FILE* f = std::fopen(ledger, "a")) {
+        std::fwrite(line.data(), 1, line.size(), f);
+        std::fclose(f);
+    }
+}
+
 void QuietStdout() {
     int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0) {
@@ -67,6 +78,7 @@ void SetUpDrives(std::initializer_list<DriveFolder> drives) {
     if (!mkdtemp(pattern.data())) Fail("a temporary directory can be made", pattern);
     // The runtime keeps drive roots as real paths; host paths compare with them.
     Root() = fs::canonical(pattern).string();
+    NoteFolderInLedger(Root());
     std::atexit(RemoveRoot);
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         unsetenv((std::string("QUORVEL_DRIVE_") + letter).c_str());

@@ -121,6 +121,10 @@ bool IsValidShortName(std::string_view name) {
     return ShortNameToField(name, field);
 }
 
+bool IsDosNameChar(uint8_t c) {
+    return !IsForbiddenNameChar(c);
+}
+
 std::string CutToShortName(std::string_view name) {
     if (IsDotName(name)) return std::string(name);
     size_t dot = name.find('.');

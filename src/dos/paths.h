@@ -10,6 +10,7 @@
 // bytes 0x80-0xFF become their Unicode characters in UTF-8 on the host (0xFF is U+00A0).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -45,5 +46,11 @@ bool HostToDosPath(std::string_view hostPath, std::string* dosPath);
 // a base of 1-8, an optional '.' and extension of 1-3 characters, none of
 // blank, control characters, '"' '*' '+' ',' '/' ':' ';' '<' '=' '>' '?' '\' '|'.
 bool IsValidShortName(std::string_view name);
+
+// Whether a DOS name may hold the byte c: every code page 437 byte but the blank, the
+// control characters and '"' '*' '+' ',' '/' ':' ';' '<' '=' '>' '?' '\' '|' ('.' is one:
+// it parts base and extension). The shell's name, path and mask fields take these and only
+// add their own separators, so every name typed there is listed as itself.
+bool IsDosNameChar(uint8_t c);
 
 }  // namespace dos

@@ -36,80 +36,86 @@ bool AcceptBatchDestination() {
 }
 
 // The moves of the run that a flush found could not be completed, each told as a failed
-// move until an Esc ends a notice; true when one did.
-bool TellFailedMoves() {
-    bool stopped = false;
+// move until an Esc ends a notice, which stops the run.
+RunStep TellFailedMoves() {
+    RunStep step = RunStep::GoesOn;
     ShortString<255> source;
     while (TakeFailedMove(source))
-        if (!stopped) stopped = FailureNoticeInRun("Move failed.");
-    return stopped;
+        if (step == RunStep::GoesOn) step = FailureNoticeInRun("Move failed.");
+    return step;
 }
 
 // Before a notice or a question in a move run, the moves so far are completed, so that no
-// file waits in two places while the screen waits for a key. True when an Esc ended the
-// notice of a move that could not be completed.
-bool CompleteMovesSoFar(bool moving) {
-    if (!moving) return false;
+// file waits in two places while the screen waits for a key. The run stops when an Esc
+// ended the notice of a move that could not be completed.
+RunStep CompleteMovesSoFar(Transfer kind) {
+    if (kind == Transfer::Copy) return RunStep::GoesOn;
     FlushMoveRun();
     return TellFailedMoves();
 }
 
-// The tagged file k of a copy or move run. Skipped files get their notice here; true when an
-// Esc ended it. A moved file takes its tag with it (ForgetTag), from its own slot: a run
-// over many files would pay a pass over all the tags for each.
-bool TransferTaggedFile(int32_t k, bool moving, RoomInRun* room) {
+// A file the run skips gets its notice once the moves so far are completed; the run stops
+// when an Esc ended either notice.
+RunStep SkipWithNotice(Transfer kind, std::string_view text) {
+    if (CompleteMovesSoFar(kind) == RunStep::Stops) return RunStep::Stops;
+    return FailureNoticeInRun(text);
+}
+
+// The tagged file k of a copy or move run. Skipped files get their notice here. A moved file
+// takes its tag with it (ForgetTag), from its own slot: a run over many files would pay a
+// pass over all the tags for each.
+RunStep TransferTaggedFile(int32_t k, Transfer kind, RoomInRun* room) {
     ShortString<12> name = TagMemory[k];
-    if (!FitsInPath(name))
-        return CompleteMovesSoFar(moving) || FailureNoticeInRun("Path too long.");
+    if (!FitsInPath(name)) return SkipWithNotice(kind, "Path too long.");
     ShortString<255> source = CurrentDir + name;
     ShortString<255> target = DestPath + name;
     // Tried at once: the same call asks for room, then finds a file already there, which is
     // asked about only then.
-    RoomInRun* asked = NeedsRoom(moving) ? room : nullptr;
+    RoomInRun* asked = NeedsRoom(kind) ? room : nullptr;
     bool found = false;
-    bool done = TransferFile(source, target, moving, false, &found, asked);
+    bool done = TransferFile(source, target, kind, OldTarget::Keep, &found, asked);
     if (asked && asked->Refused) {
         NoRoom = true;
-        return CompleteMovesSoFar(moving) || SpaceNoticeInRun();
+        if (CompleteMovesSoFar(kind) == RunStep::Stops) return RunStep::Stops;
+        return SpaceNoticeInRun();
     }
     if (found) {
-        if (CompleteMovesSoFar(moving) || !BatchOverwritePrompt(target)) return false;
-        done = TransferFile(source, target, moving, true);
+        if (CompleteMovesSoFar(kind) == RunStep::Stops) return RunStep::GoesOn;
+        if (!BatchOverwritePrompt(target)) return RunStep::GoesOn;
+        done = TransferFile(source, target, kind, OldTarget::Replace);
     }
-    if (!done) {
-        if (CompleteMovesSoFar(moving)) return true;
-        return FailureNoticeInRun(moving ? "Move failed." : "Copy failed.");
-    }
-    if (moving) TagMemory[k].Clear();
-    return false;
+    if (!done)
+        return SkipWithNotice(kind, kind == Transfer::Move ? "Move failed." : "Copy failed.");
+    if (kind == Transfer::Move) TagMemory[k].Clear();
+    return RunStep::GoesOn;
 }
 
 // A move run keeps the sources of its moves to another file system until it is flushed
 // (tools.h): at the latest at its end, after an Esc too.
-void TransferTaggedFiles(bool moving) {
-    CollectTagged(false);
-    BatchProgress(moving ? "Moving file:" : "Copying file:");
-    if (moving) BeginMoveRun();
+void TransferTaggedFiles(Transfer kind) {
+    CollectTagged();
+    BatchProgress(kind == Transfer::Move ? "Moving file:" : "Copying file:");
+    if (kind == Transfer::Move) BeginMoveRun();
     RoomInRun room = {DestPath[0], 0, false};
     for (int32_t k = 1; k <= TagCount; ++k) {
         NoRoom = false;
         ShowBatchFile(TagMemory[k]);
-        if (TransferTaggedFile(k, moving, &room) || PollAbort()) break;
+        if (TransferTaggedFile(k, kind, &room) == RunStep::Stops || PollAbort()) break;
     }
-    if (!moving) return;
+    if (kind == Transfer::Copy) return;
     EndMoveRun();
     TellFailedMoves();
 }
 
 // The tagged file k of a delete run: read-only files are erased too, their flags untouched.
 // A file that stays gets a notice; one already gone needs none, and takes its tag with it as
-// in a move. True when an Esc ended the notice.
-bool DeleteTaggedFile(int32_t k) {
+// in a move.
+RunStep DeleteTaggedFile(int32_t k) {
     if (!FitsInPath(TagMemory[k])) return FailureNoticeInRun("Path too long.");
     ShortString<255> path = CurrentDir + TagMemory[k];
     if (!EraseEvenIfReadOnly(path) && FileExists(path)) return FailureNoticeInRun("Delete failed.");
     TagMemory[k].Clear();
-    return false;
+    return RunStep::GoesOn;
 }
 
 // The end of a tagged move or delete: the saved screen is dropped and the panel read again,
@@ -118,7 +124,7 @@ void RebuildPanelAfterBatch() {
     DiscardRegion(DialogBuffer);
     ClearPanel();
     RereadWithBarOnFirst();
-    CollectTagged(false);
+    CollectTagged();
 }
 
 }  // namespace
@@ -126,7 +132,7 @@ void RebuildPanelAfterBatch() {
 void CopyAllTagged() {
     if (!SaveScreenAndConfirm(18, 11, 64, "You have chosen to COPY ALL TAGGED FILES.")) return;
     if (!AcceptBatchDestination()) return;
-    TransferTaggedFiles(false);
+    TransferTaggedFiles(Transfer::Copy);
     RestoreWholeScreen();
 }
 
@@ -134,18 +140,18 @@ void MoveAllTagged() {
     if (!SaveScreenAndConfirm(18, 11, 64, "You have chosen to MOVE ALL TAGGED FILES.")) return;
     RedrawFrames = true;
     if (!AcceptBatchDestination()) return;
-    TransferTaggedFiles(true);
+    TransferTaggedFiles(Transfer::Move);
     RebuildPanelAfterBatch();
 }
 
 void DeleteAllTagged() {
     if (!SaveScreenAndConfirm(19, 12, 63, "You have chosen to DELETE ALL TAGGED FILES.")) return;
     RedrawFrames = true;
-    CollectTagged(false);
+    CollectTagged();
     DeleteProgress();
     for (int32_t k = 1; k <= TagCount; ++k) {
         ShowDeleteFile(CurrentDir + TagMemory[k]);
-        if (DeleteTaggedFile(k) || PollAbort()) break;
+        if (DeleteTaggedFile(k) == RunStep::Stops || PollAbort()) break;
     }
     RebuildPanelAfterBatch();
 }

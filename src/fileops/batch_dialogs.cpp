@@ -94,16 +94,16 @@ bool PollAbort() {
     return Key.Code == KeyEsc;  // the key class is not looked at
 }
 
-bool SpaceNoticeInRun() {
+RunStep SpaceNoticeInRun() {
     SaveRegion(NoticeX, NoticeY, NoticeWidth, NoticeHeight, 0, NoticeBuffer);
     bool esc = InsufficientSpaceNotice(LoneEsc::IsEsc);
     RestoreRegion(NoticeX, NoticeY, NoticeWidth, NoticeHeight, 0, NoticeBuffer);
-    return esc;
+    return esc ? RunStep::Stops : RunStep::GoesOn;
 }
 
-bool FailureNoticeInRun(std::string_view text) {
+RunStep FailureNoticeInRun(std::string_view text) {
     SaveRegion(NoticeX, NoticeY, NoticeWidth, NoticeHeight, 0, NoticeBuffer);
     bool esc = FailureNotice(text, LoneEsc::IsEsc);
     RestoreRegion(NoticeX, NoticeY, NoticeWidth, NoticeHeight, 0, NoticeBuffer);
-    return esc;
+    return esc ? RunStep::Stops : RunStep::GoesOn;
 }

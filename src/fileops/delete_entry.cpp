@@ -44,7 +44,7 @@ void DeleteEntry() {
     if (!FitsInPath(name)) return EndWithFailure("Path too long.");
     ShortString<255> path = CurrentDir + name;
     SaveWholeScreen();
-    CollectTagged(false);
+    CollectTagged();
     if (kind == 'D' && !DirectoryIsEmpty(path)) {
         RestoreWholeScreen();
         return;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/paths.h"
 #include "fileops/fileops.h"
 #include "panel/panel.h"
 #include "shell/globals.h"
@@ -59,12 +60,7 @@ void TypeIntoDestPath() {
 }  // namespace
 
 bool IsPathChar(uint8_t c) {
-    return c == 33 || (c >= 35 && c <= 41) || c == 45 || c == 46 || (c >= 48 && c <= 58) ||
-           (c >= 64 && c <= 123) || c >= 125;
-}
-
-bool IsNameChar(uint8_t c) {
-    return IsPathChar(c) && c != ':' && c != '\\';
+    return dos::IsDosNameChar(c) || c == ':' || c == '\\';
 }
 
 bool IsYesKey() {
@@ -130,12 +126,12 @@ bool DestinationIsUsable() {
     return true;
 }
 
-bool NeedsRoom(bool moving) {
-    return !moving || DestPath[0] != CurrentDir[0];
+bool NeedsRoom(Transfer kind) {
+    return kind == Transfer::Copy || DestPath[0] != CurrentDir[0];
 }
 
-bool DestinationHasRoomFor(std::string_view source, bool moving) {
-    return !NeedsRoom(moving) || DiskHasRoom(DestPath[0], source);
+bool DestinationHasRoomFor(std::string_view source, Transfer kind) {
+    return !NeedsRoom(kind) || DiskHasRoom(DestPath[0], source);
 }
 
 bool NoticeBox(int x1, int y1, int x2, int y2, int textRow, std::string_view text, int frameColour,
@@ -182,10 +178,11 @@ bool OverwriteDialog(std::string_view target) {
     return IsYesKey();
 }
 
-bool TransferFile(std::string_view source, ShortString<255>& target, bool moving, bool replacing,
+bool TransferFile(std::string_view source, ShortString<255>& target, Transfer kind, OldTarget old,
                   bool* found, RoomInRun* room) {
+    const bool moving = kind == Transfer::Move;
     ShortString<255> dest = target;
-    if (replacing)
+    if (old == OldTarget::Replace)
         return moving ? MoveOver(source, dest, &target) : CopyOver(source, dest, &target);
     ShortString<255> existing;
     bool done = moving ? MoveFile(source, dest, &target, &existing, room)

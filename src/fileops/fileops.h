@@ -17,10 +17,19 @@ extern bool FlagArchive;
 // Gives the globals above their start values (InitGlobals calls it).
 void InitFileOpsGlobals();
 
+// A copy or a move: the two share every dialog and rule but the source's removal.
+enum class Transfer { Copy, Move };
+// A file already under a transfer's target name: kept (the transfer then fails and tells of
+// it), or replaced, once the user agreed, by the complete file.
+enum class OldTarget { Keep, Replace };
+// What a file of a tagged run leaves: the run goes on, or stops (an Esc ended a notice).
+enum class RunStep { GoesOn, Stops };
+
 // Dialogs.
-bool IsPathChar(uint8_t c);  // the destination field's characters
-bool IsNameChar(uint8_t c);  // the same without ':' and '\': the rename field's characters
-bool IsYesKey();             // Key is the ordinary y or Y
+// The destination field's characters: a DOS name's (dos::IsDosNameChar, which the rename
+// field takes) and the path's ':' and '\'.
+bool IsPathChar(uint8_t c);
+bool IsYesKey();  // Key is the ordinary y or Y
 // The yellow confirmation box on rows 11-14 with its title on row 12; ConfirmDialog adds
 // "Are you sure?", reads one key into Key and answers IsYesKey.
 void DrawConfirmBox(int x1, int x2, int titleX1, int titleX2, std::string_view title, int style);
@@ -34,9 +43,9 @@ void RedrawDestinationField();  // the field drawn again over itself with the co
 bool DestinationIsUsable();
 // Whether a copy, or a move, needs room on DestPath's drive: a move within one drive needs
 // none, and its drive is then not asked.
-bool NeedsRoom(bool moving);
+bool NeedsRoom(Transfer kind);
 // Whether DestPath's drive has room for source, where it needs any.
-bool DestinationHasRoomFor(std::string_view source, bool moving);
+bool DestinationHasRoomFor(std::string_view source, Transfer kind);
 // The notices draw, hold (HoldNotice, whose rule and answer they pass on) and leave the
 // screen for the caller to put back.
 bool NoticeBox(int x1, int y1, int x2, int y2, int textRow, std::string_view text, int frameColour,
@@ -53,15 +62,15 @@ void DrawOverwritePrompt(std::string_view target);
 // Asks about an existing target; true on yes. The answer touches nothing: the target is
 // replaced later by the finished file (TransferFile), so a copy or move that fails leaves it.
 bool OverwriteDialog(std::string_view target);
-// Copies or moves source to target. When replacing, target is an existing file the user
+// Copies or moves source to target. When old is Replace, target is an existing file the user
 // agreed to replace, read-only or not: it is replaced only by the complete file and stays as
 // it was, read-only flag included, when anything fails. False when the file system refused
 // (a target that is the source under another path too). On success target names the file
-// that holds the data (the source's long name may have another alias there). When not
-// replacing, a file already under target's name stays as it is and the transfer fails:
+// that holds the data (the source's long name may have another alias there). When old is
+// Keep, a file already under target's name stays as it is and the transfer fails:
 // found, when given, gets true, and target names that file, as TargetExists would. room,
 // when given, is asked first (RoomInRun): a file that does not fit is neither copied nor moved.
-bool TransferFile(std::string_view source, ShortString<255>& target, bool moving, bool replacing,
+bool TransferFile(std::string_view source, ShortString<255>& target, Transfer kind, OldTarget old,
                   bool* found = nullptr, RoomInRun* room = nullptr);
 // Whether CurrentDir + name fits in a path. In a directory deep enough that it does not, the
 // cut path would name another file (ABCDEFGH.MOD cut to ABCDE): the file is then left alone,
@@ -95,10 +104,10 @@ bool BatchOverwritePrompt(std::string_view target);
 // Reads one waiting key, if any; true when its code is Esc. A lone Esc is Esc at once.
 bool PollAbort();
 // Notices during a run, over the saved rectangle columns 30-50, rows 14-16 (NoticeBuffer).
-// As between files, only Esc means anything there: true when an Esc ended the notice, which
-// ends the run.
-bool SpaceNoticeInRun();
-bool FailureNoticeInRun(std::string_view text);
+// As between files, only Esc means anything there: an Esc that ended the notice stops the
+// run.
+RunStep SpaceNoticeInRun();
+RunStep FailureNoticeInRun(std::string_view text);
 void CopyAllTagged();    // Alt-C
 void MoveAllTagged();    // Alt-M
 void DeleteAllTagged();  // Alt-D

@@ -13,8 +13,8 @@ namespace {
 // The directory read again and the page drawn from PageTop; tags that went with the
 // removed entry no longer count.
 void Reread() {
-    DrawPage(true);
-    CollectTagged(false);
+    ReadAndDrawPage();
+    CollectTagged();
 }
 
 bool StillThere(int32_t index) {
@@ -35,7 +35,7 @@ void Bar() {
         return;
     }
     RereadWithBarOnFirst();
-    CollectTagged(false);
+    CollectTagged();
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void RefreshAfterRemoval(int32_t oldCount, int32_t oldIndex) {
     } else if (oldCount == 1) {
         ClearPanel();
         RereadWithBarOnFirst();
-        CollectTagged(false);
+        CollectTagged();
     } else if (oldIndex == oldCount) {
         ClearPanel();
         Reread();

@@ -2,6 +2,7 @@
 // a field that takes only DOS 8.3 names: up to 8 characters, then one '.' and up to 3 more.
 // A name that is taken, or the old name, is refused with a notice; so is a rename the file
 // system refuses. A tagged file stays tagged under its new name.
+#include "dos/paths.h"
 #include "fileops/fileops.h"
 #include "fileops/single_entry.h"
 #include "player/player.h"
@@ -30,7 +31,8 @@ void WriteNewName() {
 
 void TypeIntoNewName() {
     char c = UpCase(static_cast<char>(Key.Code));
-    if (IsNameChar(static_cast<uint8_t>(c)) && ShortNameHasRoomFor(NewName, c)) NewName.Append(c);
+    if (dos::IsDosNameChar(static_cast<uint8_t>(c)) && ShortNameHasRoomFor(NewName, c))
+        NewName.Append(c);
     WriteNewName();
 }
 
@@ -65,15 +67,15 @@ void PlaceBarAfterRename() {
         MoveBar('-');
     } else {
         RereadWithBarOnFirst();
-        CollectTagged(false);
+        CollectTagged();
     }
 }
 
 void RedrawPanelAfterRename() {
     ClearPanel();
-    CollectTagged(false);
-    DrawPage(true);
-    CollectTagged(false);
+    CollectTagged();
+    ReadAndDrawPage();
+    CollectTagged();
     PlaceBarAfterRename();
     DiscardRegion(DialogBuffer);
 }
@@ -83,7 +85,7 @@ void RedrawPanelAfterRename() {
 void RenameEntry() {
     if (!HighlightedIsFile()) return;
     if (!FitsInPath(EntryTable[CursorIndex].Name)) return EndWithFailure("Path too long.");
-    CollectTagged(false);
+    CollectTagged();
     NewName.Clear();
     OldName = EntryTable[CursorIndex].Name;
     SaveRenameBox();

@@ -12,13 +12,13 @@ namespace {
 
 // The destination field and its tests; false when the command ends here, the screen then
 // put back.
-bool AcceptDestination(std::string_view source, bool moving) {
+bool AcceptDestination(std::string_view source, Transfer kind) {
     if (!DestinationField()) {
         RestoreWholeScreen();
         return false;
     }
     if (!DestinationIsUsable()) return false;
-    if (!DestinationHasRoomFor(source, moving)) {
+    if (!DestinationHasRoomFor(source, kind)) {
         NoRoom = true;
         InsufficientSpaceNotice();
         RestoreWholeScreen();
@@ -36,21 +36,21 @@ void CopyEntry() {
     ShortString<255> source = CurrentDir + name;
     ShortString<255> title = "COPYING the file:  " + name;
     NoRoom = false;
-    CollectTagged(false);
+    CollectTagged();
     SaveWholeScreen();
     if (!ConfirmDialog(24, 56, 24, 56, title)) {
         RestoreWholeScreen();
         return;
     }
     DrawConfirmBox(24, 56, 24, 56, title, 0);
-    if (!AcceptDestination(source, false)) return;
+    if (!AcceptDestination(source, Transfer::Copy)) return;
     ShortString<255> target = DestPath + name;
-    bool replacing = TargetExists(source, target);
-    if (replacing && !OverwriteDialog(target)) {
+    const OldTarget old = TargetExists(source, target) ? OldTarget::Replace : OldTarget::Keep;
+    if (old == OldTarget::Replace && !OverwriteDialog(target)) {
         RestoreWholeScreen();
         return;
     }
-    if (!TransferFile(source, target, false, replacing)) return EndWithFailure("Copy failed.");
+    if (!TransferFile(source, target, Transfer::Copy, old)) return EndWithFailure("Copy failed.");
     RestoreWholeScreen();
 }
 
@@ -63,7 +63,7 @@ void MoveEntry() {
     ShortString<255> source = CurrentDir + name;
     ShortString<255> title = "MOVING the file:  " + name;
     NoRoom = false;
-    CollectTagged(false);
+    CollectTagged();
     SaveWholeScreen();
     GetFileFlags(source, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
     if (!ConfirmDialog(25, 56, 25, 56, title)) {
@@ -72,10 +72,10 @@ void MoveEntry() {
     }
     RedrawFrames = true;
     DrawConfirmBox(25, 56, 25, 56, title, 0);
-    if (!AcceptDestination(source, true)) return;
+    if (!AcceptDestination(source, Transfer::Move)) return;
     ShortString<255> target = DestPath + name;
-    bool replacing = TargetExists(source, target);
-    if (replacing) {
+    const OldTarget old = TargetExists(source, target) ? OldTarget::Replace : OldTarget::Keep;
+    if (old == OldTarget::Replace) {
         RedrawDestinationField();
         bool replace = OverwriteDialog(target);
         RestoreWholeScreen();
@@ -83,7 +83,7 @@ void MoveEntry() {
     }
     // A read-only file moves as it is: making it writable first would make writable every
     // other name of it (a hard link) and the file a link leads to. Its flags go with it.
-    if (!TransferFile(source, target, true, replacing)) {
+    if (!TransferFile(source, target, Transfer::Move, old)) {
         SetFileFlags(source, FlagReadOnly, FlagHidden, FlagSystem, FlagArchive);
         return EndWithFailure("Move failed.");
     }

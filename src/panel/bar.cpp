@@ -51,7 +51,7 @@ void MoveBarToSlot(int column, int row) {
 
 void RedrawWithBarAt(int column, int row) {
     ClearPanel();
-    DrawPage(false);
+    DrawPage();
     PlaceBar(column, row);
     HighlightBar();
 }
@@ -65,7 +65,7 @@ bool StepBar(char direction) {
         --CursorIndex;
         if (c == 1 && r == 1) {
             --PageTop;
-            DrawPage(false);
+            DrawPage();
         } else if (r == 1) {
             PlaceBar(c - 1, ColumnRows);
         } else {
@@ -77,7 +77,7 @@ bool StepBar(char direction) {
         ++CursorIndex;
         if (c == LastColumn && r == ColumnRows) {
             ++PageTop;
-            DrawPage(false);
+            DrawPage();
         } else if (r == ColumnRows) {
             PlaceBar(c + 1, 1);
         } else {
@@ -91,11 +91,11 @@ bool StepBar(char direction) {
 }  // namespace
 
 void HighlightBar() {
-    WriteAt(BarX - 1, BarY, ReadSlot(BarX, BarY), 15, 3);
+    WriteAt(BarX - 1, BarY, ReadSlot(BarX, BarY), BarPen);
 }
 
 void UnhighlightBar() {
-    WriteAt(BarX - 1, BarY, ReadSlot(BarX, BarY), 15, 0);
+    WriteAt(BarX - 1, BarY, ReadSlot(BarX, BarY), SlotPen);
 }
 
 // The slot left behind is written back only when it is a slot: from a frame row (the start
@@ -108,8 +108,8 @@ void MoveBar(char direction) {
     HighlightText = ReadSlot(oldX, oldY);
     StepBar(direction);
     ShortString<SlotWidth> barText = ReadSlot(BarX, BarY);
-    if (oldOnSlot) WriteAt(oldX - 1, oldY, HighlightText, 15, 0);
-    if (BarOnSlot()) WriteAt(BarX - 1, BarY, barText, 15, 3);
+    if (oldOnSlot) WriteAt(oldX - 1, oldY, HighlightText, SlotPen);
+    if (BarOnSlot()) WriteAt(BarX - 1, BarY, barText, BarPen);
 }
 
 void ColumnLeft() {
@@ -127,7 +127,7 @@ void ColumnLeft() {
         PageTop = 1;
         CursorIndex = r;
     }
-    DrawPage(false);
+    DrawPage();
     HighlightBar();
 }
 
@@ -140,7 +140,7 @@ void ColumnRight() {
     } else if (EntryCount - CursorIndex > 25) {
         PageTop += ColumnRows;
         CursorIndex += ColumnRows;
-        DrawPage(false);
+        DrawPage();
         HighlightBar();
     } else {
         MoveBar('+');
@@ -241,7 +241,7 @@ void KeyPgDn() {
 void RereadWithBarOnFirst() {
     PageTop = 1;
     CursorIndex = 0;
-    DrawPage(true);
+    ReadAndDrawPage();
     PlaceBar(1, 0);
     if (EntryCount > 0) MoveBar('+');
 }

@@ -3,6 +3,7 @@
 // mask). A new directory or drive drops the tags; a new mask keeps those whose files still
 // match.
 #include "dos/drives.h"
+#include "dos/paths.h"
 #include "panel/panel.h"
 #include "panel/panel_text.h"
 #include "player/player.h"
@@ -46,13 +47,6 @@ ShortString<255> DirectoryForDrive(char letter) {
     return DriveRoot(letter);
 }
 
-// Characters a mask may hold: DOS file name characters, '.' and '*'.
-bool IsMaskChar(uint8_t c) {
-    return c == 0x21 || (c >= 0x23 && c <= 0x2A) || c == 0x2D || c == 0x2E ||
-           (c >= 0x30 && c <= 0x39) || (c >= 0x40 && c <= 0x5B) || (c >= 0x5D && c <= 0x7B) ||
-           c >= 0x7D;
-}
-
 void AddMaskChar(ShortString<12>& mask, char c) {
     if (IsMaskChar(static_cast<uint8_t>(c)) && ShortNameHasRoomFor(mask, c)) mask.Append(c);
     size_t n = mask.Length();
@@ -88,6 +82,10 @@ int32_t CountTaggedFiles() {
 }
 
 }  // namespace
+
+bool IsMaskChar(uint8_t c) {
+    return dos::IsDosNameChar(c) || c == '*';
+}
 
 void EnterDirectory() {
     const DirEntry& entry = EntryTable[EntryCount > 0 ? CursorIndex : 0];
@@ -127,12 +125,12 @@ void ChangeMask() {
     WriteAt(29, 14, "Enter new filespec mask:", 15, 0);
     if (EnterMask(newMask) && !newMask.Empty()) FileMask = newMask;
     RestoreWholeScreen();
-    WriteAt(3, 4, Blanks(77), 12, 0);
+    WriteAt(3, 4, Blanks(77), PathLinePen);
     if (FileMask == oldMask) {
         WritePathLine();
         return;
     }
-    CollectTagged(false);
+    CollectTagged();
     RereadWithBarOnFirst();
     TagCount = CountTaggedFiles();
 }

@@ -64,16 +64,20 @@ void ClearPanel() {
     }
     for (int c = 1; c <= 3; ++c)
         for (int r = 1; r <= ColumnRows; ++r)
-            WriteAt(ColumnX[c] - 1, PanelTopRow + r, Blanks(SlotWidth), 15, 0);
+            WriteAt(ColumnX[c] - 1, PanelTopRow + r, Blanks(SlotWidth), SlotPen);
 }
 
-void DrawPage(bool reread) {
-    if (reread) ReadDirectory();
+void DrawPage() {
     if (EntryCount <= 0) return;
     const dos::OneLookAtReports look;  // the page's sizes, read as one look at the folder
     for (int k = 0; k < PageSlots; ++k)
         PageGrid[k / ColumnRows + 1][k % ColumnRows + 1] = EntryOrEmpty(PageTop + k);
     for (int c = 1; c <= 3; ++c)
         for (int r = 1; r <= ColumnRows; ++r)
-            WriteAt(ColumnX[c] - 1, PanelTopRow + r, SlotText(PageGrid[c][r]), 15, 0);
+            WriteAt(ColumnX[c] - 1, PanelTopRow + r, SlotText(PageGrid[c][r]), SlotPen);
+}
+
+void ReadAndDrawPage() {
+    ReadDirectory();
+    DrawPage();
 }

@@ -98,8 +98,9 @@ ShortString<255 + 12> EntryPath(const ShortString<12>& name);
 
 // Drawing.
 void ClearPanel();
-void DrawPage(bool reread);
-void WritePathLine();  // row 4: CurrentDir + FileMask in light red
+void DrawPage();         // the page from PageTop, as the entry table holds it
+void ReadAndDrawPage();  // ReadDirectory, then DrawPage
+void WritePathLine();    // row 4: CurrentDir + FileMask in light red
 
 // The bar and the cursor keys.
 void MoveBar(char direction);  // '+' or '-'
@@ -126,6 +127,8 @@ bool HighlightedIsFile();
 void EnterDirectory();  // Enter
 void LogDrive();        // L
 void ChangeMask();      // F
+// The mask field's characters: a DOS name's (dos::IsDosNameChar) and the wildcard '*'.
+bool IsMaskChar(uint8_t c);
 
 // Tagging.
 void ToggleTag();      // Space

@@ -218,9 +218,9 @@ PageEntry PageEntryOf(int32_t index) {
 
 // A path longer than the header box is cut at its right edge, so the frame stays whole.
 void WritePathLine() {
-    WriteAt(3, 4, Blanks(PathLineWidth), 12, 0);
+    WriteAt(3, 4, Blanks(PathLineWidth), PathLinePen);
     ShortString<PathLineWidth> line = CurrentDir + FileMask;
-    WriteAt(3, 4, line, 12, 0);
+    WriteAt(3, 4, line, PathLinePen);
 }
 
 void ReadDirectory() {

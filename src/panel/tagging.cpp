@@ -2,6 +2,7 @@
 // or untags them all when the last Alt-T tagged them all. TagCount always counts the
 // tagged entries; TagMemory is brought up to date by CollectTagged before every re-read.
 #include "panel/panel.h"
+#include "panel/panel_text.h"
 #include "player/player.h"
 #include "tools/tools.h"
 
@@ -13,10 +14,10 @@ constexpr char TagMarkText[] = "\x10";
 // mark goes inside the bar, which stays.
 void ShowMarkAndStep(std::string_view mark) {
     if (CursorIndex < EntryCount) {
-        WriteAt(BarX - 1, BarY, mark, 15, 0);
+        WriteAt(BarX - 1, BarY, mark, SlotPen);
         MoveBar('+');
     } else {
-        WriteAt(BarX - 1, BarY, mark, 15, 3);
+        WriteAt(BarX - 1, BarY, mark, BarPen);
     }
 }
 
@@ -36,7 +37,7 @@ void ToggleTag() {
     }
     if (entry.Tagged == 0) {
         entry.Tagged = 1;
-        CollectTagged(false);
+        CollectTagged();
         ShowMarkAndStep(TagMarkText);
     } else {
         --TagCount;
@@ -56,7 +57,7 @@ void ToggleAllTags() {
         TagCount = EntryCount - DirCount;
         SetAllFileTags(1);
     }
-    DrawPage(false);
+    DrawPage();
     if (EntryCount > 0) HighlightBar();
 }
 

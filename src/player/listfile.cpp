@@ -42,13 +42,17 @@ bool WriteListFile() {
 
 }  // namespace
 
-bool CollectTagged(bool writeList) {
+void CollectTagged() {
     TagMemory.Clear();
     for (int32_t i = DirCount + 1; i <= EntryCount; ++i)
         if (EntryTable[i].Kind == 'N' && EntryTable[i].Tagged == 1)
             TagMemory.Add(EntryTable[i].Name);
     TagCount = TagMemory.Last();
-    return !writeList || WriteListFile();
+}
+
+bool CollectTaggedIntoListFile() {
+    CollectTagged();
+    return WriteListFile();
 }
 
 void EraseListFile() {

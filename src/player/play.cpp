@@ -112,7 +112,7 @@ void PlayAllTagged() {
     if (TagCount <= 0) return;
     // A player handed a list that is missing or stale would play the wrong files, or none,
     // with no hint why; the user is told instead.
-    if (!CollectTagged(true)) return EndWithFailure("The list file could not be written.");
+    if (!CollectTaggedIntoListFile()) return EndWithFailure("The list file could not be written.");
     const Tail tail = ActiveConfig().Arguments + " @" + ListPath;
     if (!FitsInTail(tail)) return EndWithFailure("Path too long.");
     RunPlayer(tail, ListPath);
@@ -120,7 +120,7 @@ void PlayAllTagged() {
 
 void PlayTaggedInTurn() {
     if (TagCount <= 0) return;
-    CollectTagged(false);
+    CollectTagged();
     int i = NextInRing(TagCount);  // the first tagged file whose tail fits
     if (i == 0) return EndWithFailure("Path too long.");
     SaveScreenForPlayer();

@@ -26,9 +26,11 @@ extern const char ListFileName[13];
 void ChooseConfig(int k);    // F1..F9
 void RedrawConfigDisplay();  // rows 23 and 24 after F1..F9
 
-// Rebuilds TagMemory and TagCount from the tagged file entries; with writeList also writes
-// the list file and its host list. False only when either could not be written.
-bool CollectTagged(bool writeList);
+// Rebuilds TagMemory and TagCount from the tagged file entries.
+void CollectTagged();
+// The same, then writes the list file and its host list; false when either could not be
+// written.
+bool CollectTaggedIntoListFile();
 // The list file and the host list written beside it for the player, and the private folder
 // made for them (at exit).
 void EraseListFile();

@@ -48,7 +48,7 @@ void DrawMainScreen() {
     WriteAt(27, 23, " Current Configuration (#" + ConfigNumberText + ") ", LightGrey, Red);
     ShowConfigLine();
     ClearPanel();
-    DrawPage(true);
+    ReadAndDrawPage();
     if (EntryCount > 0) MoveBar('+');
 }
 

@@ -39,6 +39,7 @@ class ListingSameTick : public qtest::TempDrives {
         if (access("/dev/shm", W_OK) != 0 || !mkdtemp(pattern))
             GTEST_SKIP() << "no tmpfs at /dev/shm";
         shm_ = pattern;
+        qtest::NoteTestFolder(shm_);
         setenv("QUORVEL_DRIVE_F", shm_.c_str(), 1);
         Remap();
     }

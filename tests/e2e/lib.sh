@@ -17,7 +17,16 @@ e2e_begin() {
     command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
     work=$(mktemp -d /tmp/qe.XXXXXX)
     socket="quorvel-e2e-${script#test_}-$$"
+    note_in_ledger folder "$work"
+    note_in_ledger tmux "$socket"
     trap e2e_cleanup EXIT
+}
+
+# note_in_ledger KIND WHAT: a folder or tmux server of the script's, noted in the ledger of
+# the test command's run (QUORVEL_TEST_LEDGER, set by scripts/test.sh), which checks at its
+# end that it is gone.
+note_in_ledger() {
+    [ -z "${QUORVEL_TEST_LEDGER:-}" ] || echo "$1 $2" >>"$QUORVEL_TEST_LEDGER"
 }
 
 # Read-only files the scripts made, or the shell moved, must not keep rm from the work

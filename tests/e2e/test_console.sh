@@ -8,6 +8,10 @@ DEMO=$BUILD/console_demo
 SOCKET=quorvel-e2e-$$
 WORK=$(mktemp -d /tmp/quorvel-console-e2e-XXXXXX)
 FAILURES=0
+# The test command's run (scripts/test.sh) checks at its end that both are gone.
+if [ -n "${QUORVEL_TEST_LEDGER:-}" ]; then
+    printf 'folder %s\ntmux %s\n' "$WORK" "$SOCKET" >>"$QUORVEL_TEST_LEDGER"
+fi
 
 tm() { tmux -L "$SOCKET" "$@"; }
 cleanup() {
@@ -45,11 +49,13 @@ expect_key() {
     wait_for "^key n 122 *$"
 }
 
+# The shell keeps no history: it would write it into $WORK as the server ends, after the
+# clean-up has removed the folder.
 start_shell() {  # $1: session name, $2: locale, $3: TERM
     SESSION=$1
     shift
     tm -f /dev/null new-session -d -s "$SESSION" -x 80 -y 25 \
-        "env -i PATH=/usr/bin:/bin HOME=$WORK LANG=$1 LC_ALL=$1 TERM=$2 PS1='ready\$ ' bash --norc --noprofile"
+        "env -i PATH=/usr/bin:/bin HOME=$WORK HISTFILE= LANG=$1 LC_ALL=$1 TERM=$2 PS1='ready\$ ' bash --norc --noprofile"
     tm set-option -t "$SESSION" window-size manual >/dev/null
     wait_for '^ready\$'
 }

@@ -44,6 +44,28 @@ step() {
     expect_screen "$1: the page from $2, the bar on $3" "$(page_and_bar "$2" "$3")"
 }
 
+# End opens the last page with the bar in the last slot; PgUp goes to the top of the bar's
+# column, then a column back; Up from the first slot scrolls the page back by one entry.
+back_from_the_end() {
+    step End 14 55
+    step Up 14 54
+    step PageUp 14 42
+    step PageUp 14 28
+    step PageUp 14 14
+    step Up 13 13
+}
+
+# From the first page: PgDn goes to the foot of the bar's column, then a column on; Down
+# from the last slot scrolls by one entry, and PgDn there puts the last entry into the last
+# slot.
+down_to_the_end() {
+    step PageDown 1 14
+    step PageDown 1 28
+    step PageDown 1 42
+    step Down 2 43
+    step PageDown 14 55
+}
+
 start_walk "$work/bin/quorvel" QUORVEL_DRIVE_D="$work/d" QUORVEL_DRIVE_E="$work/e"
 
 # Enter on MODS: the new directory from its first page, the bar on the parent entry.
@@ -74,14 +96,7 @@ step End 15 55
 step Left 15 41
 step Left 15 27
 step Left 1 13
-# End opens the last page with the bar in the last slot; PgUp goes to the top of the bar's
-# column, then a column back; Up from the first slot scrolls the page back by one entry.
-step End 14 55
-step Up 14 54
-step PageUp 14 42
-step PageUp 14 28
-step PageUp 14 14
-step Up 13 13
+back_from_the_end
 # In column 1 PgUp opens the page 14 entries back; Left with fewer than 14 entries before
 # the page opens the first page on the bar's row.
 step PageDown 13 26
@@ -99,30 +114,13 @@ step PageUp 2 30
 step PageUp 2 16
 step PageUp 2 2
 step PageUp 1 1
-# PgDn goes to the foot of the bar's column, then a column on; Down from the last slot
-# scrolls by one entry, and PgDn there puts the last entry into the last slot.
-step PageDown 1 14
-step PageDown 1 28
-step PageDown 1 42
-step Down 2 43
-step PageDown 14 55
+down_to_the_end
 # On the last entry, a file: the keys that need an entry after the bar, and Enter.
 unchanged Down Right End PageDown Enter
 step Home 1 1
-step End 14 55
-step Up 14 54
-step PageUp 14 42
-step PageUp 14 28
-step PageUp 14 14
-step Up 13 13
+back_from_the_end
 step PageUp 1 1
-# PgDn goes to the foot of the bar's column, then a column on; Down from the last slot
-# scrolls by one entry, and PgDn there puts the last entry into the last slot.
-step PageDown 1 14
-step PageDown 1 28
-step PageDown 1 42
-step Down 2 43
-step PageDown 14 55
+down_to_the_end
 step Home 1 1
 
 # Space: on the parent entry the bar only steps on; on a file it tags (the mark in the first

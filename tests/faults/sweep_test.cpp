@@ -524,7 +524,7 @@ class FaultSweep : public qtest::ShellTest, public ::testing::WithParamInterface
         // its change (the directory's times cannot show a later change in that tick), so the
         // read comes once the tick is over.
         qtest::WaitForTheNextTick();
-        DrawPage(true);
+        ReadAndDrawPage();
         std::set<std::string> listed, held;
         for (int i = 1; i <= EntryCount; ++i)
             if (EntryTable[i].Kind != 'P') listed.insert(EntryTable[i].Name.Str());

@@ -235,7 +235,7 @@ TEST_F(BatchTest, CopyCopiesTheTaggedFilesAndLeavesThePanelAsItWas) {
     Press({Ordinary(' '), Ordinary(' '), Ordinary(' '), Down, Ordinary(' ')});
     ASSERT_EQ(TaggedNames(), (std::vector<std::string>{"A.MOD", "C.MOD"}));
     std::vector<dos::Cell> before = qtest::Snapshot();
-    int16_t cursor = CursorIndex;
+    int32_t cursor = CursorIndex;
 
     RunBatch(AltC, "d:\\out");
 
@@ -413,7 +413,7 @@ TEST_F(BatchTest, TagsHiddenByTheMaskAreNotHandled) {
     StartTagged({{"c/MUSIC/A.MOD", 10}, {"c/MUSIC/B.MOD", 20}});
     // The mask hides every tagged file while TagCount still counts them.
     FileMask = "*.XYZ";
-    DrawPage(true);
+    ReadAndDrawPage();
     ASSERT_EQ(TagCount, 2);
     std::vector<dos::Cell> before = qtest::Snapshot();
     RunBatch(AltC, "D:\\OUT");
@@ -557,8 +557,10 @@ class ReadOnlyMount {
     bool MakeReadOnly() {
         return mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
+    // Detached: the shell under test may still hold the folder open, and a plain unmount
+    // would then fail and leave the mount, and the fixture tree under it, behind.
     void Unmount() {
-        if (mounted_) umount(dir_.c_str());
+        if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
         mounted_ = false;
     }
     ~ReadOnlyMount() { Unmount(); }

@@ -35,7 +35,7 @@ class CopyTest : public SingleEntryTest {
 TEST_F(CopyTest, CopiesTheFileAndPutsTheScreenBack) {
     StartWithSongs();
     std::vector<dos::Cell> before = Snapshot();
-    int16_t index = CursorIndex;
+    int32_t index = CursorIndex;
     Type("cyc:\\music\r");  // typed without the final backslash
     EXPECT_EQ(ReadHostFile("c/MUSIC/SONG.MOD"), ReadHostFile("d/SONG.MOD"));
     EXPECT_EQ(ReadHostFile("d/SONG.MOD").size(), 100u);
@@ -73,36 +73,6 @@ TEST_F(CopyTest, OnlyFilesCanBeCopied) {
     }
 }
 
-TEST_F(CopyTest, EveryRefusalLeavesScreenAndDisksAsTheyWere) {
-    MakeTree({{"d/SUB/SONG.MOD", 7}});
-    StartWithSongs();
-    struct Case {
-        const char* what;
-        const char* typed;  // after C
-        bool notice;
-    } cases[] = {
-        {"n at the question", "n", false},
-        {"Enter at the question", "\r", false},
-        {"Esc at the question", "\x1b", false},
-        {"Esc in the field", "yc:\\mu\x1b", false},
-        {"a directory that is not there", "yc:\\nothere\r", true},
-        {"the current directory", "yd:\\\r", false},
-        {"the current directory spelt another way", "yd:\\sub\\..\\\r", false},
-        {"n to overwrite", "yd:\\sub\rn", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<dos::Cell> before = Snapshot();
-        EXPECT_EQ(HeldNotice(CopyEntry, c.typed), c.notice);
-        EXPECT_TRUE(SameScreen(before, Snapshot()));
-        EXPECT_FALSE(DialogBuffer.InUse);
-        EXPECT_EQ(ReadHostFile("d/SONG.MOD").size(), 100u);
-        EXPECT_EQ(ReadHostFile("d/SUB/SONG.MOD").size(), 7u);
-        EXPECT_FALSE(HostExists("c/SONG.MOD"));
-        EXPECT_FALSE(NoRoom);
-    }
-}
-
 TEST_F(CopyTest, TooSmallDriveGetsTheSpaceNoticeAndNoOverwriteQuestion) {
     MakeTree({{"e/BIG.MOD", 3}});
     StartWithSongs();
@@ -128,17 +98,10 @@ TEST_F(CopyTest, CurrentDirectoryIsRefusedBeforeTheRoomIsAsked) {
     EXPECT_FALSE(NoRoom);
 }
 
-TEST_F(CopyTest, YesToOverwriteReplacesAReadOnlyTarget) {
-    MakeTree({{"c/MUSIC/SONG.MOD", 3, ReadOnly}});
-    StartWithSongs();
-    Type("cyc:\\music\\\ry");
-    EXPECT_EQ(ReadHostFile("c/MUSIC/SONG.MOD").size(), 100u);
-}
-
 TEST_F(CopyTest, TagsAndBarStayAfterACopy) {
     StartWithSongs();
     Type(" ");  // tags SONG.MOD, the last entry
-    int16_t index = CursorIndex;
+    int32_t index = CursorIndex;
     ASSERT_EQ(TagCount, 1);
     Type("cyc:\\music\r");
     EXPECT_TRUE(HostExists("c/MUSIC/" + EntryTable[index].Name.Str()));

@@ -52,7 +52,7 @@ TEST_F(DeleteTest, EmptySubdirectoryIsRemovedAfterYes) {
     MakeTree({{"c/MUSIC/EMPTY/"}, {"c/MUSIC/KEEP/"}, {"c/MUSIC/A.MOD", 1}});
     StartIn("c/MUSIC");
     BarTo("EMPTY");
-    int16_t dirs = DirCount;
+    int32_t dirs = DirCount;
     dos::PushText("n");
     DeleteEntry();
     EXPECT_TRUE(HostExists("c/MUSIC/EMPTY"));
@@ -123,7 +123,7 @@ TEST_F(DeleteTest, RefusedDeleteKeepsTheBarOnTheSameEntry) {
     StartIn("d");
     std::string alias = DosNameOf("d/.cache");
     BarTo(alias);
-    int16_t index = CursorIndex, count = EntryCount;
+    int32_t index = CursorIndex, count = EntryCount;
     int barY = BarY;
     EXPECT_TRUE(HeldNotice(DeleteEntry, "y"));
     EXPECT_TRUE(HostExists("d/.cache"));

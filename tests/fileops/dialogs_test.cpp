@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "dos/paths.h"
 #include "fileops/fileops.h"
+#include "panel/panel.h"
 #include "shell/globals.h"
 #include "single_entry_fixture.h"
 
@@ -54,6 +56,22 @@ struct FieldCase {
     std::string typed;
     std::string accepted;
 };
+
+// Over all 256 bytes: a DOS name holds every byte but the blank, the control characters
+// and these; the destination field adds the path's ':' and '\', the mask field '*'. A
+// field that took a byte the names refuse would make a file the listing shows under an
+// alias.
+TEST(FieldCharacters, EveryFieldTakesTheNameCharactersAndItsOwnSeparators) {
+    constexpr std::string_view Refused = "\"*+,/:;<=>?\\|";
+    for (int c = 0; c < 256; ++c) {
+        SCOPED_TRACE("byte " + std::to_string(c));
+        const uint8_t b = static_cast<uint8_t>(c);
+        const bool name = c > 0x20 && Refused.find(static_cast<char>(c)) == std::string_view::npos;
+        EXPECT_EQ(dos::IsDosNameChar(b), name);
+        EXPECT_EQ(IsPathChar(b), name || c == ':' || c == '\\');
+        EXPECT_EQ(IsMaskChar(b), name || c == '*');
+    }
+}
 
 TEST_F(DialogsTest, DestinationFieldTakesOnlyPathCharactersInTheirPlaces) {
     std::string longest = "C:\\" + std::string(66, 'A');  // 69 characters, the most typed

@@ -28,32 +28,6 @@ TEST_F(MoveTest, ReadOnlyHiddenFileKeepsBothFlagsOnAnotherDrive) {
     for (int i = 1; i <= EntryCount; ++i) EXPECT_NE(EntryTable[i].Name.Str(), alias);
 }
 
-TEST_F(MoveTest, CancellingLeavesAReadOnlyFileReadOnlyAndTheScreenAsItWas) {
-    MakeTree({{"d/A.MOD", 5, ReadOnly}, {"d/SUB/A.MOD", 9}, {"c/OUT/"}});
-    StartIn("d");
-    BarTo("A.MOD");
-    struct Case {
-        const char* what;
-        const char* typed;  // after M
-        bool notice;
-    } cases[] = {
-        {"n at the question", "n", false},
-        {"Esc in the field", "yc:\\o\x1b", false},
-        {"a directory that is not there", "yc:\\nothere\r", true},
-        {"the current directory", "yd:\\\r", false},
-        {"n to overwrite", "yd:\\sub\\\rn", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<dos::Cell> before = Snapshot();
-        EXPECT_EQ(HeldNotice(MoveEntry, c.typed), c.notice);
-        EXPECT_TRUE(SameScreen(before, Snapshot()));
-        EXPECT_FALSE(DialogBuffer.InUse);
-        EXPECT_TRUE(HostReadOnly("d/A.MOD"));
-        EXPECT_EQ(ReadHostFile("d/SUB/A.MOD").size(), 9u);
-    }
-}
-
 TEST_F(MoveTest, WithinOneDriveNoRoomIsNeeded) {
     MakeTree({{"e/BIG.MOD", 5000}, {"e/SUB/"}});
     StartIn("e");
@@ -79,17 +53,6 @@ TEST_F(MoveTest, TooSmallOtherDriveLeavesTheFileWhereItWas) {
     EXPECT_EQ(ReadHostFile("e/BIG.MOD").size(), 3u);
 }
 
-TEST_F(MoveTest, YesToOverwriteReplacesAReadOnlyTarget) {
-    MakeTree({{"d/A.MOD", 5}, {"c/A.MOD", 99, ReadOnly}});
-    StartIn("d");
-    BarTo("A.MOD");
-    Type("myc:\\\ry");
-    EXPECT_EQ(ReadHostFile("c/A.MOD").size(), 5u);
-    EXPECT_FALSE(HostReadOnly("c/A.MOD")) << "the moved file's own flags";
-    EXPECT_FALSE(HostExists("d/A.MOD"));
-    EXPECT_FALSE(DialogBuffer.InUse);
-}
-
 TEST_F(MoveTest, MovedTaggedFileNoLongerCounts) {
     MakeTree({{"d/A.MOD", 1}, {"d/B.MOD", 2}, {"d/C.MOD", 3}, {"c/OUT/"}});
     StartIn("d");
@@ -109,7 +72,7 @@ TEST_F(MoveTest, MoveFailingHalfWayLeavesTheSourceWithItsFlags) {
     StartIn("d");
     BarTo("A.MOD");
     std::vector<dos::Cell> before = Snapshot();
-    int16_t index = CursorIndex;
+    int32_t index = CursorIndex;
     dos::faults::MoveAcrossFileSystems();
     dos::faults::FailWriteAfterBytes(1000);
     EXPECT_TRUE(HeldNotice(MoveEntry, "yc:\\out\r")) << "the failure is told";

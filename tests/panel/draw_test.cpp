@@ -43,7 +43,7 @@ TEST_F(DrawTest, SlotTextCellForCell) {
     EXPECT_EQ(SlotOnScreen(1, 1), Slot(' ', "..", 24, ""));
     ExpectSlotColours(1, 1, 15, 3);
     TagMemory.Add("ABCDEFGH.TXT");
-    DrawPage(true);
+    ReadAndDrawPage();
     ASSERT_EQ(EntryCount, 5);
     EXPECT_EQ(SlotOnScreen(1, 2), Slot(' ', "SUBDIR", 25, ""));
     EXPECT_EQ(SlotOnScreen(1, 3), Slot(16, "ABCDEFGH.TXT", ' ', "1048576"));
@@ -67,7 +67,7 @@ TEST_F(DrawTest, PartialPageBlanksTheSlotsPastTheEnd) {
     StartWithEntries(60);
     ASSERT_NE(SlotOnScreen(3, 14), std::string(24, ' '));
     PageTop = 20;
-    DrawPage(false);
+    DrawPage();
     EXPECT_EQ(SlotOnScreen(1, 1).substr(1, 10), "F00020.DAT");
     EXPECT_EQ(SlotOnScreen(3, 13).substr(1, 10), "F00060.DAT");
     EXPECT_EQ(SlotOnScreen(3, 14), std::string(24, ' '));
@@ -84,7 +84,7 @@ TEST_F(DrawTest, EmptyTableDrawsNothingAndShowsNoBar) {
             ASSERT_EQ(BackAt(SlotX(c), SlotY(r)), 0);
         }
     auto before = Snapshot();
-    DrawPage(false);
+    DrawPage();
     EXPECT_TRUE(qtest::SameScreen(before, Snapshot()));
 }
 
@@ -115,7 +115,7 @@ TEST_F(DrawTest, RedrawFramesBringsBackTheThreeFramesWithBlankInsides) {
         }
     }
     // The next clear blanks the slots and leaves the frames alone.
-    DrawPage(false);
+    DrawPage();
     ClearPanel();
     EXPECT_EQ(SlotOnScreen(2, 5), std::string(24, ' '));
     EXPECT_EQ(ForeAt(28, 6), 9);

@@ -209,7 +209,7 @@ TEST_F(ReadDirectoryTest, SizeInADeepDirectoryIsTheFilesOwn) {
     MakeTree({{host + "/ABCDEFGH.TXT", 7}, {host + "/ABCDEFGH", 99}});
     StartIn("d");
     Reread(dos);
-    DrawPage(false);
+    DrawPage();
     ASSERT_EQ(EntryCount, 3);
     EXPECT_EQ(PageEntryOf(IndexOf("ABCDEFGH.TXT")).SizeText.Str(), "7");
     EXPECT_EQ(PageEntryOf(IndexOf("ABCDEFGH")).SizeText.Str(), "99");

@@ -384,7 +384,7 @@ TEST_F(PlayerTest, CtrlPRingsThroughTheTaggedFilesUntilEsc) {
         for (const char* name : c.tagged)
             for (int i = 1; i <= EntryCount; ++i)
                 if (EntryTable[i].Name == name) EntryTable[i].Tagged = 1;
-        CollectTagged(false);
+        CollectTagged();
         PlayInTurnWithKeys(c.fillers);
         std::vector<PlayerRun> expected;
         for (const char* name : c.played) expected.push_back({"/q", "-l", MusicHost(name)});

@@ -36,7 +36,7 @@ TEST_F(KeyTableTest, HelpOpensWithEitherCaseAndAnyKeyClosesItWithoutActing) {
     for (char opener : {'h', 'H'}) {
         for (dos::KeyCode closer : closers) {
             auto before = qtest::Snapshot();
-            int16_t index = CursorIndex;
+            int32_t index = CursorIndex;
             Press({Ordinary(opener), closer});  // the help screen's own wait takes the closer
             EXPECT_TRUE(qtest::SameScreen(before, qtest::Snapshot()))
                 << opener << " closed by " << closer.Class << int(closer.Code);

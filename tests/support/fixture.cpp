@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,10 +38,22 @@ std::string Content(uint64_t size) {
 
 }  // namespace
 
+void NoteTestFolder(const std::string& path) {
+    const char* ledger = getenv("QUORVEL_TEST_LEDGER");
+    if (ledger == nullptr || *ledger == '\0') return;
+    // One short line appended at once: test processes running side by side do not mix them.
+    const std::string line = "folder " + path + "\n";
+    if (FILE* f = fopen(ledger, "a")) {
+        fwrite(line.data(), 1, line.size(), f);
+        fclose(f);
+    }
+}
+
 void TempDrives::SetUp() {
     char pattern[] = "/tmp/quorvel-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
+    NoteTestFolder(root_);
     for (const char* d : {"c", "d", "e"}) fs::create_directory(root_ + "/" + d);
     for (const char* v : DriveVariables) unsetenv(v);
     setenv("QUORVEL_DRIVE_C", Host("c").c_str(), 1);

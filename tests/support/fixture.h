@@ -22,6 +22,11 @@
 
 namespace qtest {
 
+// Notes a folder a test makes in the ledger of the test command's run (QUORVEL_TEST_LEDGER,
+// set by scripts/test.sh), which checks at its end that the folder and every mount under it
+// are gone. Without the variable, nothing is noted.
+void NoteTestFolder(const std::string& path);
+
 // One entry of a fixture tree. Path is relative to the temporary root and starts with the
 // drive folder: "c/MUSIC/SONG.MOD". A path ending in '/' is a directory.
 enum TreeFlags : unsigned {
