@@ -23,10 +23,9 @@ void FormOverlayPath(std::string_view programPath) {
 }
 
 void LookForNoEmsSwitch() {
-    int index = 1;
-    size_t position = 0;
+    int index = 0;
     std::string_view word;
-    while (NextArgument(index, position, word))
+    while (NextArgument(index, word))
         if (UpperStr(dos::HostTextToCp437(word)) == "/NE") EmsAllowed = false;
 }
 

@@ -31,7 +31,7 @@ Options:
 --------
 /? or ? = this help message.
 /NE = do not allow EMS usage.
---help = this help message.  --version = the name and version.
+-h or --help = this help message.  --version = the name and version.
 
 '
 usage+="Directories are DOS paths: QUORVEL_DRIVE_D=/media/music quorvel 'D:\\MODULES'"
@@ -49,6 +49,9 @@ expect_output() {
 }
 expect_output /? "$usage"
 expect_output --help "$usage"
+expect_output -h "$usage"
+# One argument is one word, blanks and all: no DOS path holds a blank.
+expect_output 'my music' $'\nMY MUSIC\\ is an invalid directory.'
 expect_output --version "Quorvel v1.3"
 
 # /? in a terminal: plain lines under the prompt, no full screen.
@@ -66,6 +69,7 @@ wait_for "the line after" screen_has "after-the-shell"
 screen_has "You need the configuration file 'QUORVEL.CFG' in the QUORVEL.EXE directory." ||
     fail "the missing-configuration message is missing"
 screen_has "QUORVEL.CFG)" || fail "the expected path is not shown"
+
 
 # D:\MUSIC given: the panel opens there, the bar on the parent entry.
 run_in_terminal "$drive_d" "$work/bin/quorvel" 'D:\MUSIC'
