@@ -82,6 +82,9 @@ void ReadConfigFile() {
     bool utf8 = dos::TextFileIsUtf8(ConfigPath);
     dos::TextReader reader;
     if (reader.Open(ConfigPath)) {
+        // A mark saved in front of the first line would make it another line (a comment a
+        // player line, a key line a player line).
+        reader.SkipUtf8Mark();
         std::string line;
         while (reader.ReadLine(&line, utf8 ? Utf8LineLimit : LineLimit)) {
             if (utf8) line = dos::HostTextToCp437(line);

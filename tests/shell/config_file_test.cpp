@@ -92,6 +92,24 @@ TEST_F(ConfigFileTest, PlayerLinesAndKeys) {
          "DIR\\"},
         {"75 characters of UTF-8", "P " + utf8Args, 1, "P", std::string(73, '\x82'), "*.*", "C:\\"},
         {"a NUL is kept", "P -a"s + '\0' + "b", 1, "P", "-a"s + '\0' + "b", "*.*", "C:\\"},
+        // A UTF-8 byte order mark in front of the first line is no part of it.
+        {"mark before a comment", "\xEF\xBB\xBF; my players\r\nA 1\r\nB 2\r\n", 2, "B", "2", "*.*",
+         "C:\\"},
+        {"mark before a key line",
+         "\xEF\xBB\xBF"
+         "DEFAULT_FILE_MASK=*.MOD\r\nP\r\n",
+         1, "P", "", "*.MOD", "C:\\"},
+        {"mark in a file of CP437",
+         "\xEF\xBB\xBF"
+         "A \x82\r\n",
+         1, "A", "\x82", "*.*", "C:\\"},
+        {"a mark alone is no mark",
+         "\xEF\xBB"
+         "A 1\r\n",
+         1,
+         "\xEF\xBB"
+         "A",
+         "1", "*.*", "C:\\"},
     };
     for (const Case& c : cases) {
         bool started = false;
