@@ -41,6 +41,13 @@ void FormProgramPaths(std::string_view programPath) {
     ListPath = ExeDir + ListFileName;
 }
 
+// The user's own configuration comes first: a user of an installed program, whose folder
+// and file are root's, can still choose players. It is read by its host path, which need lie
+// on no drive (and whose hidden .config folder a DOS path would show only as an alias).
+void LookForUserConfig() {
+    ConfigHostPath = dos::UserConfigFile("QUORVEL.CFG");
+}
+
 void StopForMissingConfig(const std::string& where) {
     StopStartUp({"", "You need the configuration file 'QUORVEL.CFG' in the QUORVEL.EXE directory.",
                  "(" + where + ")"});
@@ -72,7 +79,8 @@ bool StartUp(int argc, char** argv) {
         StopForMissingConfig(programPath + " lies on no drive; map a drive to its directory");
         return false;
     }
-    if (!FileExists(ConfigPath)) {
+    LookForUserConfig();
+    if (ConfigHostPath.empty() && !FileExists(ConfigPath)) {
         StopForMissingConfig(ConfigPath.Str());
         return false;
     }
