@@ -89,6 +89,8 @@ void SetUpDrives(std::initializer_list<DriveFolder> drives) {
         fs::create_directories(Host(d.Folder));
         setenv((std::string("QUORVEL_DRIVE_") + d.Letter).c_str(), Host(d.Folder).c_str(), 1);
     }
+    // No user configuration of whoever runs the fuzzer: the program folder's is read.
+    setenv("XDG_CONFIG_HOME", Host("config").c_str(), 1);
     QuietStdout();
     dos::UseHeadlessPresenter();
     ResetDrives();

@@ -17,10 +17,11 @@ struct DriveFolder {
 };
 
 // Makes a fresh temporary root holding each drive's folder, maps every letter of drives to
-// its folder (and no other letter), sends standard output to /dev/null (start-up messages
-// would flood the fuzzer's log), selects the headless console and starts the runtime's drive
-// state. The working directory lies on no drive (libFuzzer's paths are relative to it), so
-// the current drive is C: at its root.
+// its folder (and no other letter), points XDG_CONFIG_HOME at a folder without a user
+// configuration, sends standard output to /dev/null (start-up messages would flood the
+// fuzzer's log), selects the headless console and starts the runtime's drive state. The
+// working directory lies on no drive (libFuzzer's paths are relative to it), so the current
+// drive is C: at its root.
 void SetUpDrives(std::initializer_list<DriveFolder> drives);
 // Re-reads the drive map, as at start: every cached directory read is forgotten. argv0 is
 // the program's own path as the platform passes it.

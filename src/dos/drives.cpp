@@ -3,7 +3,8 @@
 // maps nothing). DOS keeps one current drive and a current directory per drive: changing the
 // directory of a drive leaves the current drive alone, and a drive that does not exist
 // answers a query with its root. Free space is what statvfs gives an unprivileged user,
-// capped by QUORVEL_FREE_<L>=BYTES as a DOS emulator's free-size option caps it.
+// capped by QUORVEL_FREE_<L>=BYTES as a DOS emulator's free-size option caps it. The user's
+// XDG_CONFIG_HOME holds the user's own configuration.
 #include "dos/drives.h"
 
 #include <sys/stat.h>
@@ -160,6 +161,23 @@ bool DiskFree(char letter, uint64_t* bytes) {
     }
     *bytes = free;
     return true;
+}
+
+std::string UserConfigFile(std::string_view name) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::string dir;
+    if (config && config[0] == '/') {
+        dir = config;
+    } else if (home && home[0] == '/') {
+        dir = std::string(home) + "/.config";
+    } else {
+        return "";
+    }
+    std::string path = dir + "/quorvel/" + std::string(name);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return "";
+    return path;
 }
 
 std::string ProgramPath() {

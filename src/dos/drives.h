@@ -43,6 +43,12 @@ bool ChangeDir(std::string_view dosPath);
 // False for a drive that does not exist.
 bool DiskFree(char letter, uint64_t* bytes);
 
+// The host path of the user's own copy of a configuration file, which a user may keep and
+// change where the program's folder is not theirs: $XDG_CONFIG_HOME/quorvel/NAME, or
+// $HOME/.config/quorvel/NAME where XDG_CONFIG_HOME is unset or not an absolute path. Empty
+// when nothing but a directory is there, or neither variable gives a place.
+std::string UserConfigFile(std::string_view name);
+
 // The executable's real path expressed as a DOS path on the drive that holds it
 // (for example "C:\HOME\ME\QUORVEL\BUILD\QUORVEL"); falls back to the host path.
 std::string ProgramPath();

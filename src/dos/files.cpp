@@ -999,6 +999,17 @@ bool TextReader::ReadLine(std::string* line, size_t keep) {
     }
 }
 
+bool TextReader::SkipUtf8Mark() {
+    static constexpr unsigned char Mark[] = {0xEF, 0xBB, 0xBF};
+    unsigned char start[sizeof Mark];
+    if (!file_) return false;
+    if (fread(start, 1, sizeof start, file_) == sizeof start &&
+        std::memcmp(start, Mark, sizeof Mark) == 0)
+        return true;
+    rewind(file_);
+    return false;
+}
+
 void TextReader::Close() {
     if (file_) fclose(file_);
     file_ = nullptr;

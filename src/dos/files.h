@@ -111,6 +111,9 @@ class TextReader {
     // Next line without its end; false at the end of the file (or a Ctrl-Z). A line is
     // read to its end, but only its first keep bytes are kept.
     bool ReadLine(std::string* line, size_t keep = SIZE_MAX);
+    // Right after opening: passes over the UTF-8 byte order mark (EF BB BF) that some
+    // editors save in front of the first line; true when there was one.
+    bool SkipUtf8Mark();
     void Close();
 
   private:

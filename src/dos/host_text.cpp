@@ -120,8 +120,12 @@ bool TextFileIsUtf8(std::string_view dosPath) {
     std::string host;
     bool exists = false;
     if (ResolveHostPath(dosPath, &host, &exists) != 0 || !exists) return false;
+    return HostTextFileIsUtf8(host);
+}
+
+bool HostTextFileIsUtf8(const std::string& hostPath) {
     // Only a regular file is read: a named pipe could keep the reader waiting.
-    int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
     if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         close(fd);

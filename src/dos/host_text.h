@@ -28,5 +28,6 @@ std::string HostTextToPrintable(std::string_view host);
 // Whether the text of a file, up to its first Ctrl-Z, is valid UTF-8 (false when it cannot
 // be read).
 bool TextFileIsUtf8(std::string_view dosPath);
+bool HostTextFileIsUtf8(const std::string& hostPath);  // the same for a file by its host path
 
 }  // namespace dos

@@ -1,12 +1,14 @@
 // The terminal backend: the terminal presenter shows the cells; the keyboard's bytes are read
 // raw, stamped with when they came in and decoded (Esc and Alt+key told apart by a short
-// wait from the Esc's arrival); the clock is the host's time of day as BIOS ticks, 1 193 180
+// wait from the Esc's arrival), and thrown away unread as keys while the terminal is too
+// small to show the screen; the clock is the host's time of day as BIOS ticks, 1 193 180
 // / 65 536 (about 18.2065) a second since midnight.
 #include <time.h>
 
 #include <algorithm>
 
 #include "dos/internal/backend.h"
+#include "dos/internal/terminal_session.h"
 
 namespace dos {
 
@@ -22,8 +24,24 @@ bool LookaheadValid = false;
 KeyCode Lookahead;
 uint64_t LookaheadArrival = 0;
 
+// While the terminal is too small for the screen it shows only the request to enlarge it,
+// and a key would act on what nobody can see: what has arrived is read and thrown away, so
+// nothing typed then acts once the terminal is large enough. True while that is so. A
+// resize noted but not yet shown is shown first, so that the size the keys meet decides.
+bool KeysThrownAway() {
+    terminal::ActOnSignals(false);
+    if (!terminal::EnlargeRequestShown()) return false;
+    uint8_t chunk[512];
+    while (terminal::ReadInput(chunk, sizeof chunk) > 0) {
+    }
+    Input.Clear();
+    LookaheadValid = false;
+    return true;
+}
+
 // Everything the terminal has sent so far, into Input with the time it is taken in.
 void TakeInTerminalBytes() {
+    if (KeysThrownAway()) return;
     uint8_t chunk[512];
     while (Input.Room() > 0) {
         size_t n = terminal::ReadInput(chunk, std::min(sizeof chunk, Input.Room()));
@@ -34,8 +52,8 @@ void TakeInTerminalBytes() {
 
 // True when a key is decided now; it is then the lookahead.
 bool DecideTerminalKey(LoneEsc rule) {
-    if (LookaheadValid) return true;
     TakeInTerminalBytes();
+    if (LookaheadValid) return true;
     LookaheadValid = Input.TakeKey(terminal::MonotonicMs(), rule, &Lookahead, &LookaheadArrival);
     return LookaheadValid;
 }

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <string_view>
+#include <vector>
 
 #include "dos/cp437.h"
 #include "dos/internal/names.h"
@@ -52,8 +54,14 @@ constexpr int AnsiColour[16] = {
     15,  // 15 white
 };
 
-constexpr const char* EnlargeRequest =
-    "Please enlarge the terminal to at least 80 columns and 25 rows.";
+// The request to enlarge too small a terminal, from the whole sentence to the bare size it
+// asks for: the first that fits the terminal, wrapped at blanks, is shown.
+constexpr std::string_view EnlargeRequests[] = {
+    "Please enlarge the terminal to at least 80 columns and 25 rows.",
+    "Please enlarge the terminal to 80x25.",
+    "Enlarge to 80x25",
+    "80x25",
+};
 
 // The terminal in use and what it shows.
 struct OutputState {
@@ -157,6 +165,23 @@ bool LocaleIsUtf8() {
 }
 
 // ---- the encoder ----
+
+// The text in lines of at most width characters, broken at blanks; a word longer than a line
+// is broken where the line ends.
+std::vector<std::string_view> WrappedLines(std::string_view text, size_t width) {
+    std::vector<std::string_view> wrapped;
+    while (!text.empty()) {
+        size_t end = text.size();
+        if (end > width) {
+            size_t blank = text.rfind(' ', width);
+            end = blank != std::string_view::npos && blank > 0 ? blank : width;
+        }
+        wrapped.push_back(text.substr(0, end));
+        text.remove_prefix(end);
+        while (!text.empty() && text[0] == ' ') text.remove_prefix(1);
+    }
+    return wrapped;
+}
 
 // One frame's worth of encoding: the display written for, what it shows, and the bytes.
 class Encoder {
@@ -331,9 +356,20 @@ class Encoder {
 
     void ShowEnlargeRequest() {
         Clear();
-        size_t room = Term.Columns > 1 ? static_cast<size_t>(Term.Columns - 1) : 0;
-        Out.append(EnlargeRequest, std::min(room, std::strlen(EnlargeRequest)));
-        S.AtX = S.AtY = -1;
+        // The last column stays free: a terminal wraps after a character written there.
+        size_t width = Term.Columns > 1 ? static_cast<size_t>(Term.Columns - 1) : 1;
+        size_t rows = Term.Rows > 0 ? static_cast<size_t>(Term.Rows) : 1;
+        std::vector<std::string_view> request;
+        for (std::string_view form : EnlargeRequests) {
+            request = WrappedLines(form, width);
+            if (request.size() <= rows) break;
+        }
+        request.resize(std::min(request.size(), rows));
+        for (size_t y = 0; y < request.size(); ++y) {
+            MoveTo(0, static_cast<int>(y));
+            Out.append(request[y]);
+            S.AtX = static_cast<int>(request[y].size());
+        }
         S.EnlargeShown = true;
     }
 
@@ -390,6 +426,10 @@ size_t WriteStdout(const char* bytes, size_t count) {
         done += static_cast<size_t>(n);
     }
     return done;
+}
+
+bool EnlargeRequestShown() {
+    return Output.Shown.EnlargeShown;
 }
 
 const Display& CurrentDisplay() {

@@ -25,7 +25,7 @@ const char* const UsageLines[] = {
     "--------",
     "/? or ? = this help message.",
     "/NE = do not allow EMS usage.",
-    "--help = this help message.  --version = the name and version.",
+    "-h or --help = this help message.  --version = the name and version.",
     "",
     "Directories are DOS paths: QUORVEL_DRIVE_D=/media/music quorvel 'D:\\MODULES'",
 };
@@ -96,19 +96,10 @@ ShortString<255> OnNamedDrive(const ShortString<255>& s) {
 
 }  // namespace
 
-bool NextArgument(int& index, size_t& position, std::string_view& argument) {
-    while (index < CommandArgCount) {
-        std::string_view word(CommandArgs[index]);
-        while (position < word.size() && static_cast<uint8_t>(word[position]) <= 32) ++position;
-        if (position < word.size()) {
-            size_t end = position;
-            while (end < word.size() && static_cast<uint8_t>(word[end]) > 32) ++end;
-            argument = word.substr(position, end - position);
-            position = end;
-            return true;
-        }
-        ++index;
-        position = 0;
+bool NextArgument(int& index, std::string_view& argument) {
+    while (++index < CommandArgCount) {
+        argument = CommandArgs[index];
+        if (!argument.empty()) return true;
     }
     return false;
 }
@@ -116,13 +107,12 @@ bool NextArgument(int& index, size_t& position, std::string_view& argument) {
 void ReadCommandLine() {
     StartDir.Clear();
     StartDirGiven = false;
-    int index = 1;
-    size_t position = 0;
+    int index = 0;
     std::string_view word;
-    while (NextArgument(index, position, word)) {
+    while (NextArgument(index, word)) {
         ShortString<255> argument = UpperStr(dos::HostTextToCp437(word));
         if (argument == "/NE") EmsAllowed = false;
-        if (argument == "/?" || argument[0] == '?' || argument == "--HELP") {
+        if (argument == "/?" || argument[0] == '?' || argument == "-H" || argument == "--HELP") {
             for (const char* line : UsageLines) dos::WriteStdoutLine(line);
             StopStartUp({});
             return;

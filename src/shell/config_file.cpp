@@ -1,5 +1,6 @@
-// The configuration file QUORVEL.CFG beside the program: player lines, the default filespec
-// mask and the default start directory. Read once at start-up; never written.
+// The configuration file QUORVEL.CFG, the user's own or the one beside the program: player
+// lines, the default filespec mask and the default start directory. Read once at start-up;
+// never written.
 #include <cstdint>
 #include <string>
 
@@ -58,6 +59,21 @@ void AddPlayer(std::string_view line) {
     config.Arguments = separator < line.size() ? line.substr(separator + 1) : std::string_view();
 }
 
+// The user's own file by its host path, else ConfigPath; *utf8 tells whether its text is
+// UTF-8.
+bool OpenConfigFile(dos::TextReader& reader, bool* utf8) {
+    if (!ConfigHostPath.empty()) {
+        *utf8 = dos::HostTextFileIsUtf8(ConfigHostPath);
+        return reader.OpenHost(ConfigHostPath);
+    }
+    *utf8 = dos::TextFileIsUtf8(ConfigPath);
+    return reader.Open(ConfigPath);
+}
+
+std::string ConfigFileShown() {
+    return ConfigHostPath.empty() ? ConfigPath.Str() : dos::HostTextToCp437(ConfigHostPath);
+}
+
 void ApplyLine(std::string_view line) {
     if (line.empty() || IsCommentChar(static_cast<uint8_t>(line[0]))) return;
     ShortString<255> upper = UpperStr(line);
@@ -79,9 +95,12 @@ void ReadConfigFile() {
     for (PlayerConfig& config : ConfigTable) config = PlayerConfig{};
     // A file that cannot be opened gives no lines, and so the same stop as an empty one.
     // A file of UTF-8 is read as that; any other, as the CP437 it was written in.
-    bool utf8 = dos::TextFileIsUtf8(ConfigPath);
+    bool utf8 = false;
     dos::TextReader reader;
-    if (reader.Open(ConfigPath)) {
+    if (OpenConfigFile(reader, &utf8)) {
+        // A mark saved in front of the first line would make it another line (a comment a
+        // player line, a key line a player line).
+        reader.SkipUtf8Mark();
         std::string line;
         while (reader.ReadLine(&line, utf8 ? Utf8LineLimit : LineLimit)) {
             if (utf8) line = dos::HostTextToCp437(line);
@@ -91,6 +110,6 @@ void ReadConfigFile() {
     }
     if (ConfigCount == 0) {
         StopStartUp({"", "There are no usable configuration lines in the configuration file.",
-                     "(" + ConfigPath.Str() + ")"});
+                     "(" + ConfigFileShown() + ")"});
     }
 }

@@ -20,6 +20,7 @@ bool StartDirGiven;
 ShortString<255> InitialDir;
 ShortString<255> ExeDir;
 ShortString<255> ConfigPath;
+std::string ConfigHostPath;
 ShortString<255> OverlayPath;
 int CommandArgCount;
 char** CommandArgs;
@@ -48,6 +49,7 @@ void InitGlobals() {
     if (!InitialDir.EndsWith('\\')) InitialDir.Append('\\');
     ExeDir.Clear();
     ConfigPath.Clear();
+    ConfigHostPath.clear();
     OverlayPath.Clear();
     CommandArgCount = 0;
     CommandArgs = nullptr;

@@ -3,6 +3,8 @@
 // those of the panel, player and file operations) its start value; tests call it too.
 #pragma once
 
+#include <string>
+
 #include "tools/shortstring.h"
 #include "tools/tools.h"
 
@@ -21,6 +23,8 @@ extern bool StartDirGiven;            // the command line named a directory
 extern ShortString<255> InitialDir;   // the directory the panel opens on
 extern ShortString<255> ExeDir;       // directory of the program's own file
 extern ShortString<255> ConfigPath;   // ExeDir + "QUORVEL.CFG"
+extern std::string ConfigHostPath;    // the user's own configuration, read by its host path
+                                      // instead of ConfigPath; empty when there is none
 extern ShortString<255> OverlayPath;  // program path up to its last '\' + "quorvel.ovr"
 extern int CommandArgCount;           // the program's arguments as the platform passed them
 extern char** CommandArgs;            // CommandArgs[0] is the program itself

@@ -25,8 +25,9 @@ void ShowConfigLine();
 void ShowHelp();
 void DrawHelpWindow();  // the help screen's window and texts, without the key wait
 
-// The next argument of CommandArgs from (index, position) on, split as DOS splits a command
-// line: at blanks, tabs and every other character up to code 32. False after the last.
-bool NextArgument(int& index, size_t& position, std::string_view& argument);
+// The next argument of CommandArgs after index, which it moves on to. The host has split the
+// command line already: one argument is one word, blanks and all (a quoted 'my music' is not
+// MY and MUSIC). An empty argument names nothing and is passed over. False after the last.
+bool NextArgument(int& index, std::string_view& argument);
 // Ends start-up: prints the lines on standard output, shows the cursor, sets StartUpStopped.
 void StopStartUp(std::initializer_list<std::string_view> lines);

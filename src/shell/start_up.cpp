@@ -23,10 +23,9 @@ void FormOverlayPath(std::string_view programPath) {
 }
 
 void LookForNoEmsSwitch() {
-    int index = 1;
-    size_t position = 0;
+    int index = 0;
     std::string_view word;
-    while (NextArgument(index, position, word))
+    while (NextArgument(index, word))
         if (UpperStr(dos::HostTextToCp437(word)) == "/NE") EmsAllowed = false;
 }
 
@@ -40,6 +39,13 @@ void FormProgramPaths(std::string_view programPath) {
     ExeDir = PathDirectory(programPath);
     ConfigPath = ExeDir + "QUORVEL.CFG";
     ListPath = ExeDir + ListFileName;
+}
+
+// The user's own configuration comes first: a user of an installed program, whose folder
+// and file are root's, can still choose players. It is read by its host path, which need lie
+// on no drive (and whose hidden .config folder a DOS path would show only as an alias).
+void LookForUserConfig() {
+    ConfigHostPath = dos::UserConfigFile("QUORVEL.CFG");
 }
 
 void StopForMissingConfig(const std::string& where) {
@@ -73,7 +79,8 @@ bool StartUp(int argc, char** argv) {
         StopForMissingConfig(programPath + " lies on no drive; map a drive to its directory");
         return false;
     }
-    if (!FileExists(ConfigPath)) {
+    LookForUserConfig();
+    if (ConfigHostPath.empty() && !FileExists(ConfigPath)) {
         StopForMissingConfig(ConfigPath.Str());
         return false;
     }

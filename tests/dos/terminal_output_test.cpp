@@ -203,7 +203,7 @@ TEST(TerminalOutput, FramesSendTheBytesOfTheTerminal) {
          W,
          "\033[3;5H\033[?12l\033[?25h"},
         {"nothing changed: nothing sent", Colours16(), true, {}, 1, 1, false, W, ""},
-        {"a narrow terminal: the request to enlarge it, cut to its width",
+        {"a narrow terminal: the request to enlarge it, wrapped at blanks to its width",
          Colours16(),
          true,
          {{1, 2, "A", 0x07}},
@@ -211,9 +211,53 @@ TEST(TerminalOutput, FramesSendTheBytesOfTheTerminal) {
          1,
          false,
          40,
-         "\033(B\033[m\033[H\033[2JPlease enlarge the terminal to at least"},
+         "\033(B\033[m\033[H\033[2JPlease enlarge the terminal to at least\033[2;1H80 columns "
+         "and 25 rows."},
     };
     for (const Case& c : cases) EXPECT_EQ(Visible(Encode(c)), Visible(c.Expected)) << c.Name;
+}
+
+// What a terminal of this size shows, once it has shown the screen and shrunk, as its lines.
+std::string EnlargeRequestOn(int columns, int rows) {
+    Display display{Colours16(), true, dos::ScreenColumns, dos::ScreenRows};
+    dos::VideoMemory cells{};
+    dos::terminal::ShownScreen shown;
+    std::string out;
+    dos::terminal::EncodeFrame(display, cells, 1, 1, false, shown, out);
+    out.clear();
+    display.Columns = columns;
+    display.Rows = rows;
+    dos::terminal::EncodeFrame(display, cells, 1, 1, false, shown, out);
+    std::string again;
+    dos::terminal::EncodeFrame(display, cells, 1, 1, false, shown, again);
+    EXPECT_EQ(again, "") << "a second frame at " << columns << " x " << rows;
+    return out;
+}
+
+TEST(TerminalOutput, TheEnlargeRequestFitsTheTerminalAndNamesTheSize) {
+    struct Case {
+        int Columns, Rows;
+        std::vector<std::string> Lines;  // each from column 1 of its row, the last column free
+    };
+    const Case cases[] = {
+        {80, 24, {"Please enlarge the terminal to at least 80 columns and 25 rows."}},
+        {64, 25, {"Please enlarge the terminal to at least 80 columns and 25 rows."}},
+        {63, 30, {"Please enlarge the terminal to at least 80 columns and 25", "rows."}},
+        {50, 25, {"Please enlarge the terminal to at least 80", "columns and 25 rows."}},
+        {30, 3, {"Please enlarge the terminal", "to at least 80 columns and 25", "rows."}},
+        // Too few rows for the whole sentence: a shorter one that still names the size.
+        {30, 2, {"Please enlarge the terminal", "to 80x25."}},
+        {10, 2, {"Enlarge", "to 80x25"}},
+        {12, 1, {"80x25"}},
+        {3, 2, {"80", "x2"}},
+    };
+    for (const Case& c : cases) {
+        std::string expected = "\033(B\033[m\033[H\033[2J" + c.Lines[0];
+        for (size_t row = 1; row < c.Lines.size(); ++row)
+            expected += "\033[" + std::to_string(row + 1) + ";1H" + c.Lines[row];
+        EXPECT_EQ(Visible(EnlargeRequestOn(c.Columns, c.Rows)), Visible(expected))
+            << c.Columns << " x " << c.Rows;
+    }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ e2e_begin() {
     done
     command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
     work=$(mktemp -d /tmp/qe.XXXXXX)
+    # The shells started read no user configuration of whoever runs the tests.
+    export XDG_CONFIG_HOME="$work/config"
     socket="quorvel-e2e-${script#test_}-$$"
     note_in_ledger folder "$work"
     note_in_ledger tmux "$socket"

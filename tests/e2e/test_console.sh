@@ -116,8 +116,9 @@ screen -e | sed -n 12p | grep -q $'\e\\[46m FILE2.MOD' || fail "the bar did not 
 
 # Too small a terminal asks to be enlarged; the screen is back unchanged afterwards.
 before=$(screen -e)
-tm resize-window -t "$SESSION" -x 40 -y 20  # the request is cut to the narrow terminal
+tm resize-window -t "$SESSION" -x 40 -y 20  # the request is wrapped to the narrow terminal
 wait_for '^Please enlarge the terminal to at least *$'
+wait_for '^80 columns and 25 rows\. *$'
 tm resize-window -t "$SESSION" -x 79 -y 25  # still too small: the request is shown again
 wait_for '^Please enlarge the terminal to at least 80 columns and 25 rows\.'
 tm resize-window -t "$SESSION" -x 80 -y 25

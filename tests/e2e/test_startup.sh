@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end: starting the built shell in a real terminal (tmux, 80 x 25, UTF-8). "/?" and
 # --help print the usage text as plain lines and end with exit code 0, --version the name
-# and version; so does a start without a configuration file; a start with a directory opens
-# the panel there. The main screen, the bar keys and Alt-X: test_keys_panel.sh.
+# and version; so does a start without a configuration file; the user's own configuration
+# comes before the program folder's; a start with a directory opens the panel there. The main screen, the bar keys and Alt-X: test_keys_panel.sh.
 # Usage: test_startup.sh BUILD_DIR
 set -euo pipefail
 
@@ -31,7 +31,7 @@ Options:
 --------
 /? or ? = this help message.
 /NE = do not allow EMS usage.
---help = this help message.  --version = the name and version.
+-h or --help = this help message.  --version = the name and version.
 
 '
 usage+="Directories are DOS paths: QUORVEL_DRIVE_D=/media/music quorvel 'D:\\MODULES'"
@@ -49,6 +49,9 @@ expect_output() {
 }
 expect_output /? "$usage"
 expect_output --help "$usage"
+expect_output -h "$usage"
+# One argument is one word, blanks and all: no DOS path holds a blank.
+expect_output 'my music' $'\nMY MUSIC\\ is an invalid directory.'
 expect_output --version "Quorvel v1.3"
 
 # /? in a terminal: plain lines under the prompt, no full screen.
@@ -66,6 +69,17 @@ wait_for "the line after" screen_has "after-the-shell"
 screen_has "You need the configuration file 'QUORVEL.CFG' in the QUORVEL.EXE directory." ||
     fail "the missing-configuration message is missing"
 screen_has "QUORVEL.CFG)" || fail "the expected path is not shown"
+
+# The user's own configuration is read first, even where the program folder has none.
+mkdir -p "$XDG_CONFIG_HOME/quorvel"
+printf '\xEF\xBB\xBF; my players\r\n/bin/true --user\r\n' >"$XDG_CONFIG_HOME/quorvel/QUORVEL.CFG"
+for program in bare bin; do
+    run_in_terminal "$drive_d" "$work/$program/quorvel" 'D:\'
+    wait_for "the main screen of $program with the user's configuration" screen_has "/bin/true --user"
+    keys M-x
+    expect_exit 0
+done
+rm -r "$XDG_CONFIG_HOME/quorvel"
 
 # D:\MUSIC given: the panel opens there, the bar on the parent entry.
 run_in_terminal "$drive_d" "$work/bin/quorvel" 'D:\MUSIC'

@@ -79,7 +79,8 @@ cursor_out_of_the_way() {
 bar_on_row_9() { colours | sed -n 9p | grep -qF $'\e[46m SONG2.MOD'; }
 dialog_drawn() { row 14 | grep -qF '╚═'; }
 
-enlarge='Please enlarge the terminal to at least 80 columns and 25 r'
+enlarge='Please enlarge the terminal to at least 80 columns and 25
+rows.'
 only_the_enlarge_request() { [ "$(screen)" = "$enlarge" ]; }
 
 # After the shell: nothing on the terminal but the run's marker lines (the first is gone

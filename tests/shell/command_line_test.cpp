@@ -24,7 +24,7 @@ const char* const UsageText =
     "--------\n"
     "/? or ? = this help message.\n"
     "/NE = do not allow EMS usage.\n"
-    "--help = this help message.  --version = the name and version.\n"
+    "-h or --help = this help message.  --version = the name and version.\n"
     "\n"
     "Directories are DOS paths: QUORVEL_DRIVE_D=/media/music quorvel 'D:\\MODULES'\n";
 
@@ -88,7 +88,7 @@ TEST_F(CommandLineTest, StartDirectoryForms) {
         {{"/X", "C:\\MUSIC", "/Q"}, "C:\\MUSIC\\"},
         {{"/?X", "\\MUSIC"}, "C:\\MUSIC\\"},  // "/?" with more characters is ignored
         {{"/ne"}, "C:\\HOME\\"},
-        {{" C:\\MUSIC\t"}, "C:\\MUSIC\\"},  // split as DOS splits a command line
+        {{"", "\\MUSIC", ""}, "C:\\MUSIC\\"},  // an empty argument names nothing
     };
     for (const Case& c : cases) {
         std::string label;
@@ -121,6 +121,7 @@ TEST_F(CommandLineTest, UsageTextStopsStartUp) {
         {"?"},         {"?anything"},          {"/?"},
         {"/ne", "/?"}, {"C:\\NONE", "/?"},     {"/?", "C:\\NONE"},
         {"--help"},    {"--Help", "C:\\NONE"}, {"/?", "--version"},
+        {"-h"},        {"-H", "C:\\NONE"},
     };
     for (const auto& args : requests) {
         testing::internal::CaptureStdout();
@@ -150,6 +151,7 @@ TEST_F(CommandLineTest, InvalidDirectoryStopsStartUp) {
     };
     // The first 255 characters of a longer argument, with no room left for the backslash.
     const std::string longest = "C:\\" + std::string(252, 'A');
+    MakeTree({{"c/HOME/my music/"}, {"c/HOME/MY/"}, {"c/HOME/MUSIC/"}, {"c/my music/"}});
     const Case cases[] = {
         {"C:\\NONE", "C:\\NONE\\"},
         {longest + "BEYOND", longest},
@@ -158,6 +160,12 @@ TEST_F(CommandLineTest, InvalidDirectoryStopsStartUp) {
         {"Q:\\MUSIC", "Q:\\MUSIC\\"},
         {"none", "NONE\\"},
         {"--helpme", "--HELPME\\"},  // only the whole word asks for the usage text
+        {"-hx", "-HX\\"},
+        // One argument is one word, blanks and all: never MY and MUSIC, the last of which
+        // exists. A DOS name holds no blank, so the folder "my music" is no such path.
+        {"my music", "MY MUSIC\\"},
+        {"C:\\my music", "C:\\MY MUSIC\\"},
+        {" C:\\MUSIC", " C:\\MUSIC\\"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "panel/panel.h"
@@ -92,6 +94,24 @@ TEST_F(ConfigFileTest, PlayerLinesAndKeys) {
          "DIR\\"},
         {"75 characters of UTF-8", "P " + utf8Args, 1, "P", std::string(73, '\x82'), "*.*", "C:\\"},
         {"a NUL is kept", "P -a"s + '\0' + "b", 1, "P", "-a"s + '\0' + "b", "*.*", "C:\\"},
+        // A UTF-8 byte order mark in front of the first line is no part of it.
+        {"mark before a comment", "\xEF\xBB\xBF; my players\r\nA 1\r\nB 2\r\n", 2, "B", "2", "*.*",
+         "C:\\"},
+        {"mark before a key line",
+         "\xEF\xBB\xBF"
+         "DEFAULT_FILE_MASK=*.MOD\r\nP\r\n",
+         1, "P", "", "*.MOD", "C:\\"},
+        {"mark in a file of CP437",
+         "\xEF\xBB\xBF"
+         "A \x82\r\n",
+         1, "A", "\x82", "*.*", "C:\\"},
+        {"a mark alone is no mark",
+         "\xEF\xBB"
+         "A 1\r\n",
+         1,
+         "\xEF\xBB"
+         "A",
+         "1", "*.*", "C:\\"},
     };
     for (const Case& c : cases) {
         bool started = false;
@@ -158,6 +178,68 @@ TEST_F(ConfigFileTest, ProgramOnNoDriveNeverReadsTheWorkingDirectorysFile) {
               "\nYou need the configuration file 'QUORVEL.CFG' in the QUORVEL.EXE directory.\n(" +
                   program_ + " lies on no drive; map a drive to its directory)\n");
     EXPECT_EQ(ConfigCount, 0);
+}
+
+// The user's own file comes before the program folder's, read by its host path wherever it
+// lies; where it is missing the program folder's is read as it always was.
+TEST_F(ConfigFileTest, TheUsersOwnFileComesFirst) {
+    struct Case {
+        const char* Label;
+        const char* ConfigHome;  // XDG_CONFIG_HOME under the root; nullptr: unset
+        const char* Home;        // HOME under the root
+        const char* UserFile;    // written under the root; nullptr: none
+        const char* Command;     // of the first player line
+    };
+    const Case cases[] = {
+        {"the user's file", "config", "home", "config/quorvel/QUORVEL.CFG", "USER.EXE"},
+        {"none: the program folder's", "config", "home", nullptr, "C:\\PLAYER\\PLAY.EXE"},
+        {"a folder in its place", "config", "home", "config/quorvel/QUORVEL.CFG/",
+         "C:\\PLAYER\\PLAY.EXE"},
+        {"on a drive", "c/CFG", "home", "c/CFG/quorvel/QUORVEL.CFG", "USER.EXE"},
+        {"XDG_CONFIG_HOME unset", nullptr, "home", "home/.config/quorvel/QUORVEL.CFG", "USER.EXE"},
+        {"XDG_CONFIG_HOME relative", "", "home", "home/.config/quorvel/QUORVEL.CFG", "USER.EXE"},
+        {"HOME's when XDG_CONFIG_HOME is set", "config", "home", "home/.config/quorvel/QUORVEL.CFG",
+         "C:\\PLAYER\\PLAY.EXE"},
+    };
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(Host("config"));
+        std::filesystem::remove_all(Host("home"));
+        std::filesystem::remove_all(Host("c/CFG"));
+        if (c.ConfigHome == nullptr) {
+            unsetenv("XDG_CONFIG_HOME");
+        } else {
+            setenv("XDG_CONFIG_HOME",
+                   *c.ConfigHome ? Host(c.ConfigHome).c_str() : "relative/config", 1);
+        }
+        setenv("HOME", Host(c.Home).c_str(), 1);
+        if (c.UserFile != nullptr && std::string_view(c.UserFile).ends_with('/')) {
+            MakeTree({{c.UserFile}});
+        } else if (c.UserFile != nullptr) {
+            WriteHostFile(c.UserFile, "\xEF\xBB\xBF; my players\r\nUSER.EXE -q\r\n");
+        }
+        bool started = false;
+        EXPECT_EQ(StartWith("C:\\PLAYER\\PLAY.EXE /q\r\n", &started), "") << c.Label;
+        EXPECT_TRUE(started) << c.Label;
+        EXPECT_EQ(ConfigTable[1].Command, c.Command) << c.Label;
+    }
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST_F(ConfigFileTest, TheUsersOwnFileIsNamedWhereItHasNoLines) {
+    WriteHostFile("config/quorvel/QUORVEL.CFG", "; no players yet\r\n");
+    bool started = true;
+    EXPECT_EQ(StartWith("C:\\PLAYER\\PLAY.EXE /q\r\n", &started),
+              "\nThere are no usable configuration lines in the configuration file.\n(" +
+                  Host("config/quorvel/QUORVEL.CFG") + ")\n");
+    EXPECT_FALSE(started);
+    // Without the program folder's file the user's is still read.
+    ASSERT_EQ(std::remove(Host("c/QUORVEL/QUORVEL.CFG").c_str()), 0);
+    WriteHostFile("config/quorvel/QUORVEL.CFG", "USER.EXE\r\n");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(Start());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(ConfigTable[1].Command, "USER.EXE");
 }
 
 TEST_F(ConfigFileTest, MessageShowsTheWholeOfTheLongestPath) {

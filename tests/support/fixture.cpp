@@ -21,8 +21,10 @@ namespace qtest {
 
 namespace {
 
+// The variables the fixture sets, unset before and after each test.
 const char* const DriveVariables[] = {"QUORVEL_DRIVE_C", "QUORVEL_DRIVE_D", "QUORVEL_DRIVE_E",
-                                      "QUORVEL_FREE_C",  "QUORVEL_FREE_D",  "QUORVEL_FREE_E"};
+                                      "QUORVEL_FREE_C",  "QUORVEL_FREE_D",  "QUORVEL_FREE_E",
+                                      "XDG_CONFIG_HOME"};
 
 // One HandleKey turn per queued key until the queue is empty or a command found it dry.
 void RunQueuedKeys() {
@@ -60,6 +62,8 @@ void TempDrives::SetUp() {
     setenv("QUORVEL_DRIVE_D", Host("d").c_str(), 1);
     setenv("QUORVEL_DRIVE_E", Host("e").c_str(), 1);
     setenv("QUORVEL_FREE_E", std::to_string(smallDriveBytes_).c_str(), 1);
+    // The user's own configuration, off every drive: none unless a test writes one.
+    setenv("XDG_CONFIG_HOME", Host("config").c_str(), 1);
     dos::UseHeadlessPresenter();
     dos::ClearKeys();
     dos::faults::Reset();

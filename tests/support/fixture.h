@@ -2,7 +2,8 @@
 //
 // TempDrives: a temporary tree mapped as drives C: (tmp/c), D: (tmp/d) and a small capped
 // drive E: (tmp/e, QUORVEL_FREE_E), with the headless presenter, an empty key queue and no
-// fault armed (before and after each test).
+// fault armed (before and after each test). XDG_CONFIG_HOME is tmp/config, which holds no
+// user configuration unless a test writes one.
 // ShellTest adds a fake program file C:\QUORVEL\QUORVEL with a QUORVEL.CFG beside it and
 // runs the shell's start-up on the headless console, so a case is a few lines: build a tree,
 // start, press keys, read the video memory.

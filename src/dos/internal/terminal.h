@@ -29,6 +29,8 @@ bool Active();
 // The program a run is waiting for (0: none). A signal that ends the program is passed on
 // to it, and the program waited for, before the terminal is put back.
 void SetRunningChild(int pid);
+// True while the terminal, too small for the screen, shows the request to enlarge it.
+bool EnlargeRequestShown();
 // The bytes sent to the terminal since Reset().
 uint64_t BytesWritten();
 // Writes the bytes to standard output whole, going on after an interrupted write and
