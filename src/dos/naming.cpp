@@ -92,10 +92,11 @@ void WaitForAlias(NamedEntry* e) {
 }
 
 // Then, in host byte order, each new valid 8.3 name is itself unless a kept name or an
-// earlier new name holds it (a case twin), or it is retired for another name (retired, null
-// when the directory has none). The slots of a large index are met at random, so those of
-// the names a few entries on are asked of the memory ahead, and their hashes kept for when
-// the pass comes to them.
+// earlier new name holds it (a case twin), or it is retired for another name (WithRetired:
+// a directory without retired names pays nothing for them). The slots of a large index are
+// met at random, so those of the names a few entries on are asked of the memory ahead, and
+// their hashes kept for when the pass comes to them.
+template <bool WithRetired>
 void GivePlainNames(std::span<NamedEntry> entries, const char* names, DosNameIndex* index,
                     const RetiredNames* retired) {
     constexpr size_t Ahead = 8;
@@ -110,9 +111,11 @@ void GivePlainNames(std::span<NamedEntry> entries, const char* names, DosNameInd
         }
         NamedEntry& e = entries[i];
         if (e.Flags & NamedEntry::NeedsAlias) continue;
-        if (retired && retired->Keeps(e.Dos, names + e.HostName, true)) {
-            WaitForAlias(&e);
-            continue;
+        if constexpr (WithRetired) {
+            if (retired->Keeps(e.Dos, names + e.HostName, true)) {
+                WaitForAlias(&e);
+                continue;
+            }
         }
         auto entry = static_cast<uint32_t>(i);
         if (index->HolderOrAdd(entries.data(), entry, hash) != entry) WaitForAlias(&e);
@@ -142,6 +145,7 @@ bool TakeFreeAlias(NamedEntry* e, std::string_view hostName, const NamedEntry* e
 
 // Last, in host byte order, each waiting name gets the first alias of its stem that no name
 // holds yet and none has held.
+template <bool WithRetired>
 void GiveAliases(std::span<NamedEntry> entries, const char* names, DosNameIndex* index,
                  const RetiredNames* retired) {
     std::unique_ptr<AliasNumbers> numbers;  // most directories need none
@@ -150,7 +154,8 @@ void GiveAliases(std::span<NamedEntry> entries, const char* names, DosNameIndex*
         if (!(e.Flags & NamedEntry::NeedsAlias)) continue;
         if (!numbers) numbers = std::make_unique<AliasNumbers>();
         uint32_t& n = numbers->For(e.Dos);
-        if (!TakeFreeAlias(&e, names + e.HostName, entries.data(), *index, retired, &n)) continue;
+        std::string_view hostName = WithRetired ? names + e.HostName : std::string_view();
+        if (!TakeFreeAlias(&e, hostName, entries.data(), *index, retired, &n)) continue;
         index->Add(entries.data(), static_cast<uint32_t>(i));
         ++n;
     }
@@ -327,9 +332,13 @@ void GiveDosNames(std::span<NamedEntry> entries, const char* names,
                   RetiredNames* retired, DosNameIndex* index) {
     index->Clear(entries.size());
     KeepEarlierNames(entries, names, earlier, earlierNames, retired, index);
-    const RetiredNames* keeping = retired->Empty() ? nullptr : retired;
-    GivePlainNames(entries, names, index, keeping);
-    GiveAliases(entries, names, index, keeping);
+    if (retired->Empty()) {
+        GivePlainNames<false>(entries, names, index, nullptr);
+        GiveAliases<false>(entries, names, index, nullptr);
+    } else {
+        GivePlainNames<true>(entries, names, index, retired);
+        GiveAliases<true>(entries, names, index, retired);
+    }
 }
 
 bool GiveNewDosName(NamedEntry* entry, std::string_view hostName, const NamedEntry* entries,
