@@ -48,9 +48,10 @@ namespace {
 
 constexpr size_t CachedListings = 8;
 // The names of directories out of the cache are remembered for up to this many directories
-// and this many names in all (some 20 MB at most); past either bound the directories longest
-// out of the cache are forgotten first, but the last one to leave always stays. A forgotten
-// directory is named afresh when it is read again.
+// and this many names in all (some 20 MB at most), besides those of the directories in use
+// (DirectoryInUse), which are never forgotten while they are; past either bound the
+// directories longest out of the cache are forgotten first, but the last one to leave always
+// stays. A forgotten directory is named afresh when it is read again.
 constexpr size_t RememberedDirectories = 64;
 constexpr size_t RememberedNames = 500000;
 
@@ -379,6 +380,7 @@ size_t NamesHeld(const DirListing& listing) {
 // Keeps the names of a read that leaves the cache for the directory's next read.
 void RememberNames(const DirListing& listing) {
     auto kept = std::make_unique<DirListing>();
+    kept->HostDir = listing.HostDir;
     kept->Dev = listing.Dev;
     kept->Ino = listing.Ino;
     kept->Entries.Append(listing.Entries.Data(), listing.Count());
@@ -387,12 +389,18 @@ void RememberNames(const DirListing& listing) {
     TakeRememberedNames(listing.Dev, listing.Ino);  // an older copy of the same directory
     auto& remembered = Remembered();
     remembered.insert(remembered.begin(), std::move(kept));
-    size_t names = 0;
-    for (const auto& r : remembered) names += NamesHeld(*r);
-    while (remembered.size() > 1 &&
-           (remembered.size() > RememberedDirectories || names > RememberedNames)) {
-        names -= NamesHeld(*remembered.back());
-        remembered.pop_back();
+    size_t directories = 0, names = 0;
+    for (const auto& r : remembered) {
+        if (DirectoryInUse(r->HostDir)) continue;
+        ++directories;
+        names += NamesHeld(*r);
+    }
+    for (size_t i = remembered.size();
+         i-- > 1 && (directories > RememberedDirectories || names > RememberedNames);) {
+        if (DirectoryInUse(remembered[i]->HostDir)) continue;
+        --directories;
+        names -= NamesHeld(*remembered[i]);
+        remembered.erase(remembered.begin() + static_cast<long>(i));
     }
 }
 

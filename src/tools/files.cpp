@@ -47,6 +47,10 @@ bool DirExists(std::string_view path) {
     return ReadAttributes(path, &attr) && (attr & dos::AttrDirectory);
 }
 
+void NoteDirectoryInUse(std::string_view dir) {
+    dos::NoteDirectoryInUse(dir);
+}
+
 bool DiskHasRoom(char drive, std::string_view path) {
     uint64_t knownFree = 0;
     return DiskHasRoomInRun(drive, path, &knownFree);

@@ -52,6 +52,9 @@ bool HoldNotice(LoneEsc rule = LoneEsc::Waits);  // true when Esc ended it
 // Files and drives
 bool FileExists(std::string_view path);
 bool DirExists(std::string_view path);  // paths ending in a backslash, roots included
+// The directory shown on its drive, which the shell comes back to on that drive: while it is
+// the last noted for its drive, its DOS names and those of the folders above it are kept.
+void NoteDirectoryInUse(std::string_view dir);
 bool DiskHasRoom(char drive, std::string_view path);
 // The same answer for one file of a run of copies to one drive: knownFree (0 at the start of
 // the run) keeps what the drive was last found to have free, less the run's copies since.

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "dos/drives.h"
 #include "dos/files.h"
-#include "dos/internal/listing.h"
 #include "dos/find.h"
+#include "dos/internal/listing.h"
 #include "dos/paths.h"
 #include "support/fixture.h"
 
@@ -98,19 +99,34 @@ struct Replacement {
 // name had when it comes back as it was) reaches the new file.
 TEST_F(AliasMeaning, AGoneFilesNameNeverReachesAnotherFile) {
     const Replacement cases[] = {
-        {"a long name's alias", {"longname1.mod", "longname2.mod"}, "longname1.mod",
-         "longname9.mod", "LONGNA~3.MOD"},
-        {"a tagged alias", {"Track 01.mod", "Track 02.mod", "Track 03.mod"}, "Track 01.mod",
-         "Track 04.mod", "TRACK0~4.MOD"},
-        {"a case twin's alias", {"SONG.MOD", "song.mod"}, "song.mod", "Song.mod", "SONG~2.MOD",
+        {"a long name's alias",
+         {"longname1.mod", "longname2.mod"},
+         "longname1.mod",
+         "longname9.mod",
+         "LONGNA~3.MOD"},
+        {"a tagged alias",
+         {"Track 01.mod", "Track 02.mod", "Track 03.mod"},
+         "Track 01.mod",
+         "Track 04.mod",
+         "TRACK0~4.MOD"},
+        {"a case twin's alias",
+         {"SONG.MOD", "song.mod"},
+         "song.mod",
+         "Song.mod",
+         "SONG~2.MOD",
          false},
-        {"an 8.3 name that is a gone alias", {"a b.mod"}, "a b.mod", "ab~1.mod",
-         "AB~1~1.MOD"},
-        {"a gone 8.3 name is no alias of a long name", {"longna~1.mod"}, "longna~1.mod",
-         "longname1.mod", "LONGNA~2.MOD"},
+        {"an 8.3 name that is a gone alias", {"a b.mod"}, "a b.mod", "ab~1.mod", "AB~1~1.MOD"},
+        {"a gone 8.3 name is no alias of a long name",
+         {"longna~1.mod"},
+         "longna~1.mod",
+         "longname1.mod",
+         "LONGNA~2.MOD"},
         {"an 8.3 name comes back in another case", {"a.dat", "b.dat"}, "a.dat", "A.DAT", "A.DAT"},
-        {"a long name comes back as it was", {"longname1.mod", "longname2.mod"}, "longname1.mod",
-         "longname1.mod", "LONGNA~1.MOD"},
+        {"a long name comes back as it was",
+         {"longname1.mod", "longname2.mod"},
+         "longname1.mod",
+         "longname1.mod",
+         "LONGNA~1.MOD"},
     };
     for (const Replacement& c : cases) {
         for (Way way : AllWays) {
@@ -119,7 +135,8 @@ TEST_F(AliasMeaning, AGoneFilesNameNeverReachesAnotherFile) {
             dos::ForgetListings();
             std::filesystem::remove_all(Host("c/D"));
             std::vector<qtest::TreeItem> tree;
-            for (size_t i = 0; i < c.Before.size(); ++i) tree.push_back({"c/D/" + c.Before[i], i + 1});
+            for (size_t i = 0; i < c.Before.size(); ++i)
+                tree.push_back({"c/D/" + c.Before[i], i + 1});
             MakeTree(tree);
             std::map<std::string, uint32_t> before = Shown("C:\\D\\*.*");
             ASSERT_EQ(before.size(), c.Before.size());
@@ -143,9 +160,7 @@ TEST_F(AliasMeaning, AGoneFilesNameNeverReachesAnotherFile) {
 // A folder's alias in the middle of a path: after another program replaced the folder by
 // another of its stem, paths through the alias name nothing.
 TEST_F(AliasMeaning, AGoneFoldersAliasLeadsNowhere) {
-    MakeTree({{"c/P/longdirectory1/"},
-              {"c/P/longdirectory2/X", 2},
-              {"c/P/longdirectory3/X", 3}});
+    MakeTree({{"c/P/longdirectory1/"}, {"c/P/longdirectory2/X", 2}, {"c/P/longdirectory3/X", 3}});
     ASSERT_EQ(Reaches("C:\\P\\LONGDI~2\\X"), 2);
     std::filesystem::remove_all(Host("c/P/longdirectory2"));
     MakeTree({{"c/P/longdirectory9/X", 9}});
@@ -204,6 +219,33 @@ TEST_F(AliasMeaning, ReplacedFilesOfALargeFolderTakeNoShownAlias) {
     ExpectEachShownNameReachesItsFileOrNothing("C:\\ALBUM\\", album);
     EXPECT_EQ(Shown("C:\\BIG\\*.*").size(), 3300u);
     EXPECT_EQ(Shown("C:\\ALBUM\\*.*").size(), 40u);
+}
+
+// The names of a folder in use, and of the folders above it, are never forgotten however many
+// other folders are read meanwhile: its alias keeps naming it after a folder before it went,
+// as a drive's current directory and as the directory noted for a drive.
+TEST_F(AliasMeaning, AFolderInUseKeepsItsNamesWhileManyOthersAreRead) {
+    for (bool noted : {false, true}) {
+        SCOPED_TRACE(noted ? "noted for its drive" : "the drive's current directory");
+        std::filesystem::remove_all(Host("c/P"));
+        Remap();
+        MakeTree({{"c/P/longdirectory1/"},
+                  {"c/P/longdirectory2/TRACK.MOD", 2},
+                  {"c/P/longdirectory3/TRACK.MOD", 3}});
+        ASSERT_TRUE(dos::RemoveDir("C:\\P\\LONGDI~1"));
+        ASSERT_TRUE(noted ? dos::NoteDirectoryInUse("C:\\P\\LONGDI~2")
+                          : dos::ChangeDir("C:\\P\\LONGDI~2"));
+        ASSERT_EQ(Reaches("C:\\P\\LONGDI~2\\TRACK.MOD"), 2);
+        for (int i = 0; i < 88; ++i) {
+            std::string dir = "F" + std::to_string(i);
+            MakeTree({{"d/" + dir + "/long name " + std::to_string(i) + ".mod"}});
+            Shown("D:\\" + dir + "\\*.*");
+        }
+        EXPECT_EQ(Reaches("C:\\P\\LONGDI~2\\TRACK.MOD"), 2);
+        EXPECT_EQ(Reaches("C:\\P\\LONGDI~3\\TRACK.MOD"), 3);
+        std::filesystem::remove_all(Host("d"));
+        MakeTree({{"d/"}});
+    }
 }
 
 }  // namespace

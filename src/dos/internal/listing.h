@@ -109,6 +109,11 @@ std::shared_ptr<DirListing> ListDirectory(const std::string& hostDir);
 // theirs): the next reads name every directory afresh.
 void ForgetListings();
 
+// Whether a host directory is in use (drives.cpp): a drive's current directory, the one noted
+// for a drive (NoteDirectoryInUse), or a folder above one of them on its drive. The names of
+// its read are never forgotten while it is.
+bool DirectoryInUse(const std::string& hostDir);
+
 // A change the runtime makes in a host directory itself: made before the change, it holds
 // the cached read of the directory if that is current and no search is using it. After the
 // change, Added or Removed brings the read up to date in place (with the directory's new
