@@ -207,6 +207,12 @@ bool TargetExists(std::string_view source, ShortString<255>& dest) {
     return true;
 }
 
+ShortString<255> TransferTargetPath(std::string_view source, std::string_view dest) {
+    std::string path;
+    if (!dos::TransferTargetName(source, dest, &path)) return ShortString<255>(dest);
+    return ShortString<255>(path);
+}
+
 bool SameEntry(std::string_view a, std::string_view b) {
     return dos::SameEntry(a, b);
 }

@@ -107,6 +107,10 @@ bool TakeFailedMove(ShortString<255>& source);
 // Whether a copy or move of Source to Dest would meet an existing file; Dest then names that
 // file, which may be listed under another alias than Source's in Dest's directory.
 bool TargetExists(std::string_view source, ShortString<255>& dest);
+// The path the file of a copy or move of Source to Dest will have: the file it meets, else
+// Dest's directory and the name a new file of Source's host name gets there, which may
+// differ from Dest's name. Dest itself when that cannot be told.
+ShortString<255> TransferTargetPath(std::string_view source, std::string_view dest);
 // Whether two existing paths are one directory or file, also when reached another way (a
 // link, a bind mount, two drives mapped onto one folder).
 bool SameEntry(std::string_view a, std::string_view b);
