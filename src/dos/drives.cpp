@@ -5,6 +5,9 @@
 // answers a query with its root. Free space is what statvfs gives an unprivileged user,
 // capped by QUORVEL_FREE_<L>=BYTES as a DOS emulator's free-size option caps it. The user's
 // XDG_CONFIG_HOME holds the user's own configuration.
+// The directories in use (each drive's current directory and the one a program noted for it,
+// and the folders above them) are known by their host paths, so that the names of their reads
+// are never forgotten (listing.h).
 #include "dos/drives.h"
 
 #include <sys/stat.h>
@@ -29,6 +32,8 @@ constexpr int DriveCount = 26;
 struct DriveState {
     std::string Root[DriveCount];     // host directory, "" when not mapped
     std::string Current[DriveCount];  // current directory as a full DOS path
+    // Host paths of the directories in use on each drive: its current one and the one noted.
+    std::string CurrentHost[DriveCount], NotedHost[DriveCount];
     char CurrentDrive = 'C';
     std::string Program;  // ProgramPath()
 };
@@ -81,6 +86,7 @@ void TakeWorkingDirectory() {
     if (getcwd(cwd, sizeof cwd) && HostToDosPath(cwd, &dos)) {
         s.CurrentDrive = dos[0];
         s.Current[DriveIndex(dos[0])] = dos;
+        s.CurrentHost[DriveIndex(dos[0])] = cwd;
         return;
     }
     std::string drives = ListDrives();
@@ -98,6 +104,8 @@ void InitDrives(const char* argv0) {
         if (Letter(i) == 'C' && !value) value = "/";
         s.Root[i] = HostRootOf(value);
         s.Current[i] = RootPath(Letter(i));
+        s.CurrentHost[i].clear();
+        s.NotedHost[i].clear();
     }
     TakeWorkingDirectory();
     std::string host = HostProgramPath(argv0);
@@ -140,13 +148,49 @@ std::string GetCurrentDir(int drive) {
     return State().Current[i];
 }
 
-bool ChangeDir(std::string_view dosPath) {
-    std::string full, host, canonical;
+namespace {
+
+// The directory a DOS path names: its host path and its canonical DOS path.
+bool FindDirectory(std::string_view dosPath, std::string* host, std::string* canonical) {
+    std::string full;
     if (dosPath.empty() || !FullDosPath(dosPath, &full)) return false;
     if (full.find_first_of("*?") != std::string::npos) return false;
-    if (ResolveDirectory(full, &host, &canonical) != 0) return false;
+    return ResolveDirectory(full, host, canonical) == 0;
+}
+
+// Whether hostDir is dir or a folder above it, on the drive whose root is root.
+bool AtOrAbove(const std::string& hostDir, const std::string& dir, const std::string& root) {
+    if (dir.empty() || hostDir.size() < root.size() || dir.compare(0, hostDir.size(), hostDir) != 0)
+        return false;
+    return dir.size() == hostDir.size() || dir[hostDir.size()] == '/' || hostDir == "/";
+}
+
+}  // namespace
+
+bool ChangeDir(std::string_view dosPath) {
+    std::string host, canonical;
+    if (!FindDirectory(dosPath, &host, &canonical)) return false;
     State().Current[DriveIndex(canonical[0])] = canonical;
+    State().CurrentHost[DriveIndex(canonical[0])] = host;
     return true;
+}
+
+bool NoteDirectoryInUse(std::string_view dosPath) {
+    std::string host, canonical;
+    if (!FindDirectory(dosPath, &host, &canonical)) return false;
+    State().NotedHost[DriveIndex(canonical[0])] = host;
+    return true;
+}
+
+bool DirectoryInUse(const std::string& hostDir) {
+    const DriveState& s = State();
+    for (int i = 0; i < DriveCount; ++i) {
+        if (s.Root[i].empty()) continue;
+        if (AtOrAbove(hostDir, s.CurrentHost[i], s.Root[i]) ||
+            AtOrAbove(hostDir, s.NotedHost[i], s.Root[i]))
+            return true;
+    }
+    return false;
 }
 
 bool DiskFree(char letter, uint64_t* bytes) {

@@ -38,6 +38,11 @@ std::string GetCurrentDir(int drive);
 // Changes the current directory of the drive the path names (or of the current drive);
 // does not change the current drive. Fails (false) when the directory does not exist.
 bool ChangeDir(std::string_view dosPath);
+// The directory a program shows on the drive the path names, or goes back to when it comes
+// to that drive again (one for each drive, the last noted). While it is, it is in use as a
+// drive's current directory is: the DOS names of it and of every folder above it are never
+// forgotten, so its path keeps naming the same folder. False when it does not exist.
+bool NoteDirectoryInUse(std::string_view dosPath);
 
 // Free bytes on a drive: statvfs for an unprivileged user, capped by QUORVEL_FREE_<L>.
 // False for a drive that does not exist.

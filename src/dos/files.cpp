@@ -608,6 +608,20 @@ std::string DosPathOfTarget(const Located& to, const std::string& host) {
     return dir + FieldToName(listing->Entries[static_cast<size_t>(i)].Dos);
 }
 
+// The DOS path a new host entry of the directory `to` names would be listed under: the name
+// a new name gets beside the names there.
+bool DosPathOfNewTarget(const Located& to, const std::string& host, std::string* dosPath) {
+    std::shared_ptr<DirListing> listing = ListDirectory(HostDirOf(host));
+    if (!listing) return false;
+    std::string name = HostBaseOf(host), cp437;
+    ListEntry entry{0, {}, 0};
+    OwnDosName(name, &entry, &cp437);
+    if (!GiveNewDosName(&entry, name, listing->Entries.Data(), listing->Index, listing->Retired))
+        return false;
+    *dosPath = to.Full.substr(0, to.Full.rfind('\\') + 1) + FieldToName(entry.Dos);
+    return true;
+}
+
 bool OnOneFileSystem(const std::string& sourceHost, const std::string& targetHost) {
     struct stat from, toDir;
     if (HostLstat(sourceHost.c_str(), &from) != 0) return false;
@@ -928,6 +942,16 @@ bool FindTransferTarget(std::string_view source, std::string_view target, std::s
     Located from, to;
     if (!LocateExisting(source, &from) || !Locate(target, &to) || to.WantsDir) return false;
     return FoundTargetFile(to, TargetOf(from, to), existing);
+}
+
+bool TransferTargetName(std::string_view source, std::string_view target, std::string* dosPath) {
+    OneLookAtReports look;
+    Located from, to;
+    if (!LocateExisting(source, &from) || !Locate(target, &to) || to.WantsDir) return false;
+    TargetEntry entry = TargetOf(from, to);
+    if (!entry.Exists) return DosPathOfNewTarget(to, entry.Host, dosPath);
+    *dosPath = DosPathOfTarget(to, entry.Host);
+    return true;
 }
 
 void BeginMoveRun() {

@@ -94,6 +94,11 @@ bool TakeFailedMove(std::string* source);
 // Whether a copy or move of source to target would meet an existing file, by the rules of
 // CopyFile; existing then gets that file's DOS path.
 bool FindTransferTarget(std::string_view source, std::string_view target, std::string* existing);
+// The DOS path the file that a copy or move of source to target makes or replaces will have,
+// by the rules of CopyFile: the path of the existing file it meets, else target's directory
+// with the name a new file of its host name gets there, which may differ from target's last
+// name (an alias taken there by another long name). False when it cannot be told.
+bool TransferTargetName(std::string_view source, std::string_view target, std::string* dosPath);
 // Whether two existing paths reach the same host entry (device and inode, links followed):
 // a folder and its bind mount, a symlink and its file, two drives mapped onto one folder.
 bool SameEntry(std::string_view a, std::string_view b);

@@ -5,8 +5,12 @@
 // so the names still there keep their DOS names, plain or alias, and only new names are named
 // afresh. Otherwise erasing SONG.MOD would turn its case twin SONG~1.MOD into SONG.MOD, and
 // erasing AB~1.MOD would turn AB~3.MOD into AB~2.MOD, and the next file the shell erases,
-// moves or renames by its name (a tagged one) would be the wrong one. The names of a read that
-// leaves the cache are remembered for this, within a bound.
+// moves or renames by its name (a tagged one) would be the wrong one. For the same reason an
+// alias never changes its meaning: the names of host names that go, by the runtime's hand (an
+// erase, the source of a rename or move) or another program's (found gone by a read), are
+// retired, carried from read to read, and no new name takes one (naming.h), so a name still on
+// the screen or in the tags names its file or nothing. The names of a read that leaves the
+// cache, retired ones too, are remembered for this, within a bound.
 //
 // A read is cached and checked against the directory's inode and change times on each use.
 // A read made in the same clock tick as the directory's last change cannot prove that later
@@ -14,7 +18,8 @@
 //
 // The runtime's own changes (a file copied, moved, renamed or erased) are taken into the read
 // in place, as a later read would name them: a new name gets its plain name when that is
-// free, else the first free alias of its stem, and the other names keep theirs. Such a read
+// free, else the first free alias of its stem that is not retired, and the other names keep
+// theirs. Such a read
 // is always of the tick of the change; it serves until the clock moves on, so a run of
 // changes within one tick costs no read, and another program's change in that tick shows at
 // the first use after it.
@@ -43,9 +48,10 @@ namespace {
 
 constexpr size_t CachedListings = 8;
 // The names of directories out of the cache are remembered for up to this many directories
-// and this many names in all (some 20 MB at most); past either bound the directories longest
-// out of the cache are forgotten first, but the last one to leave always stays. A forgotten
-// directory is named afresh when it is read again.
+// and this many names in all (some 20 MB at most), besides those of the directories in use
+// (DirectoryInUse), which are never forgotten while they are; past either bound the
+// directories longest out of the cache are forgotten first, but the last one to leave always
+// stays. A forgotten directory is named afresh when it is read again.
 constexpr size_t RememberedDirectories = 64;
 constexpr size_t RememberedNames = 500000;
 
@@ -408,22 +414,34 @@ std::unique_ptr<DirListing> TakeRememberedNames(dev_t dev, ino_t ino) {
     return nullptr;
 }
 
+size_t NamesHeld(const DirListing& listing) {
+    return listing.Count() + listing.Retired.Entries.Size();
+}
+
 // Keeps the names of a read that leaves the cache for the directory's next read.
 void RememberNames(const DirListing& listing) {
     auto kept = std::make_unique<DirListing>();
+    kept->HostDir = listing.HostDir;
     kept->Dev = listing.Dev;
     kept->Ino = listing.Ino;
     kept->Entries.Append(listing.Entries.Data(), listing.Count());
     kept->Names.Append(listing.Names.Data(), listing.Names.Size());
+    kept->Retired.CopyFrom(listing.Retired);
     TakeRememberedNames(listing.Dev, listing.Ino);  // an older copy of the same directory
     auto& remembered = Remembered();
     remembered.insert(remembered.begin(), std::move(kept));
-    size_t names = 0;
-    for (const auto& r : remembered) names += r->Count();
-    while (remembered.size() > 1 &&
-           (remembered.size() > RememberedDirectories || names > RememberedNames)) {
-        names -= remembered.back()->Count();
-        remembered.pop_back();
+    size_t directories = 0, names = 0;
+    for (const auto& r : remembered) {
+        if (DirectoryInUse(r->HostDir)) continue;
+        ++directories;
+        names += NamesHeld(*r);
+    }
+    for (size_t i = remembered.size();
+         i-- > 1 && (directories > RememberedDirectories || names > RememberedNames);) {
+        if (DirectoryInUse(remembered[i]->HostDir)) continue;
+        --directories;
+        names -= NamesHeld(*remembered[i]);
+        remembered.erase(remembered.begin() + static_cast<long>(i));
     }
 }
 
@@ -460,9 +478,12 @@ std::shared_ptr<DirListing> ReadListing(const std::string& hostDir, const DirLis
     if (!earlier || earlier->Dev != st.st_dev || earlier->Ino != st.st_ino)
         earlier = remembered.get();
     std::span<const ListEntry> earlierEntries;
-    if (earlier) earlierEntries = {earlier->Entries.Data(), earlier->Count()};
+    if (earlier) {
+        earlierEntries = {earlier->Entries.Data(), earlier->Count()};
+        listing->Retired.CopyFrom(earlier->Retired);
+    }
     GiveDosNames({listing->Entries.Data(), listing->Count()}, listing->Names.Data(), earlierEntries,
-                 earlier ? earlier->Names.Data() : nullptr, &listing->Index);
+                 earlier ? earlier->Names.Data() : nullptr, &listing->Retired, &listing->Index);
     return listing;
 }
 
@@ -525,7 +546,7 @@ void Restamp(DirListing* listing) {
 }
 
 // Takes the entries the runtime removed out of a listing that no search is using, and
-// indexes the rest at their new places.
+// indexes the rest at their new places. Their names were retired as they went.
 void DropGoneEntries(DirListing* listing) {
     size_t kept = 0;
     for (size_t i = 0; i < listing->Count(); ++i)
@@ -748,7 +769,8 @@ void ListingUpdate::Added(std::string_view hostName, uint8_t hostType) {
     ListEntry entry{nameAt, {}, HostFlags(hostType, hostName)};
     std::string cp437;
     OwnDosName(hostName, &entry, &cp437);
-    if (!GiveNewDosName(&entry, listing.Entries.Data(), listing.Index)) return Drop();
+    if (!GiveNewDosName(&entry, hostName, listing.Entries.Data(), listing.Index, listing.Retired))
+        return Drop();
     if (back) {
         listing.Entries[at] = entry;
         --listing.Gone;
@@ -778,6 +800,7 @@ void ListingUpdate::Removed(std::string_view hostName) {
     if (i < 0) return Drop();
     ListEntry& entry = listing.Entries[static_cast<size_t>(i)];
     listing.Index.Remove(listing.Entries.Data(), static_cast<size_t>(i));
+    listing.Retired.Retire(hostName, entry.Dos);
     std::memset(entry.Dos, ' ', FieldNameSize);
     entry.Flags = GoneBit;
     if (++listing.Gone * 2 > listing.Count()) DropGoneEntries(&listing);

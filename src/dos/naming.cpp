@@ -1,6 +1,7 @@
-// Giving a directory's host names their DOS names: the names of an earlier read are kept,
-// then the new names get their plain names where free, then aliases. The passes read the
-// entries in host byte order, so the result never depends on the order the host lists them.
+// Giving a directory's host names their DOS names: the names of an earlier read are kept (and
+// those of its names that are gone retired), then the new names get their plain names where
+// free, then aliases, passing the retired names. The passes read the entries in host byte
+// order, so the result never depends on the order the host lists them.
 #include "dos/internal/naming.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace dos {
 
@@ -31,9 +33,11 @@ uint32_t FieldHash(const char* field) {
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-// Remembers, per alias stem, the next number to try. Every number below it is taken (names
-// are only ever added while naming runs), so the cache changes how fast the first free
-// number is found, never which one it is; a stem pushed out just starts again from 1.
+// Remembers, per alias stem, the next number to try. Every number below it is taken or
+// retired (names are only ever added while naming runs), so the cache changes how fast the
+// first free number is found, never which one it is; a stem pushed out just starts again
+// from 1. (A name passes its own retired alias when another name of its stem came first: it
+// gets a fresh one, and the old one names nothing.)
 class AliasNumbers {
   public:
     uint32_t& For(const char* stem) {
@@ -56,23 +60,29 @@ class AliasNumbers {
 
 // Host names that the earlier naming had keep the DOS names they had there (both namings
 // are in host byte order, so one pass over the two finds them). They cannot clash: the
-// earlier names were unique.
+// earlier names were unique. The earlier names that are gone are retired.
 void KeepEarlierNames(std::span<NamedEntry> entries, const char* names,
                       std::span<const NamedEntry> earlier, const char* earlierNames,
-                      DosNameIndex* index) {
+                      RetiredNames* retired, DosNameIndex* index) {
+    auto retire = [&](const NamedEntry& gone) {
+        retired->Retire(earlierNames + gone.HostName, gone.Dos);
+    };
     size_t j = 0;
     for (size_t i = 0; i < entries.size() && j < earlier.size(); ++i) {
         const char* name = names + entries[i].HostName;
         int order = -1;
         while (j < earlier.size() &&
                (order = std::strcmp(earlierNames + earlier[j].HostName, name)) < 0)
-            ++j;
-        if (order != 0 || earlier[j].Dos[0] == ' ') continue;
+            retire(earlier[j++]);
+        if (order != 0) continue;
+        const NamedEntry& kept = earlier[j++];
+        if (kept.Dos[0] == ' ') continue;
         NamedEntry& e = entries[i];
-        std::memcpy(e.Dos, earlier[j].Dos, FieldNameSize);
+        std::memcpy(e.Dos, kept.Dos, FieldNameSize);
         e.Flags &= static_cast<uint8_t>(~NamedEntry::NeedsAlias);
         index->Add(entries.data(), static_cast<uint32_t>(i));
     }
+    for (; j < earlier.size(); ++j) retire(earlier[j]);
 }
 
 // A valid 8.3 name whose plain name another entry holds waits for an alias of its stem.
@@ -82,10 +92,13 @@ void WaitForAlias(NamedEntry* e) {
 }
 
 // Then, in host byte order, each new valid 8.3 name is itself unless a kept name or an
-// earlier new name holds it (a case twin). The slots of a large index are met at random, so
-// those of the names a few entries on are asked of the memory ahead, and their hashes kept
-// for when the pass comes to them.
-void GivePlainNames(std::span<NamedEntry> entries, DosNameIndex* index) {
+// earlier new name holds it (a case twin), or it is retired for another name (WithRetired:
+// a directory without retired names pays nothing for them). The slots of a large index are
+// met at random, so those of the names a few entries on are asked of the memory ahead, and
+// their hashes kept for when the pass comes to them.
+template <bool WithRetired>
+void GivePlainNames(std::span<NamedEntry> entries, const char* names, DosNameIndex* index,
+                    const RetiredNames* retired) {
     constexpr size_t Ahead = 8;
     uint32_t hashes[Ahead];
     size_t count = entries.size();
@@ -98,18 +111,29 @@ void GivePlainNames(std::span<NamedEntry> entries, DosNameIndex* index) {
         }
         NamedEntry& e = entries[i];
         if (e.Flags & NamedEntry::NeedsAlias) continue;
+        if constexpr (WithRetired) {
+            if (retired->Keeps(e.Dos, names + e.HostName, true)) {
+                WaitForAlias(&e);
+                continue;
+            }
+        }
         auto entry = static_cast<uint32_t>(i);
         if (index->HolderOrAdd(entries.data(), entry, hash) != entry) WaitForAlias(&e);
     }
 }
 
-// The first alias of the waiting entry's stem from number *n on that no entry holds, left in
-// its Dos, with *n at its number; false (and Dos blank) when the numbers ran out.
-bool TakeFreeAlias(NamedEntry* e, const NamedEntry* entries, const DosNameIndex& index,
-                   uint32_t* n) {
+// The first alias of the waiting entry's stem from number *n on that no entry holds and that
+// is not retired for another name (retired, null when there are none), left in its Dos, with
+// *n at its number; false (and Dos blank) when the numbers ran out.
+bool TakeFreeAlias(NamedEntry* e, std::string_view hostName, const NamedEntry* entries,
+                   const DosNameIndex& index, const RetiredNames* retired, uint32_t* n) {
     e->Flags &= static_cast<uint8_t>(~NamedEntry::NeedsAlias);
     char field[FieldNameSize];
-    while (AliasField(e->Dos, *n, field) && index.Find(entries, field) >= 0) ++*n;
+    auto taken = [&] {
+        return index.Find(entries, field) >= 0 ||
+               (retired && retired->Keeps(field, hostName, false));
+    };
+    while (AliasField(e->Dos, *n, field) && taken()) ++*n;
     bool given = AliasField(e->Dos, *n, field);
     if (given) {
         std::memcpy(e->Dos, field, FieldNameSize);
@@ -120,15 +144,18 @@ bool TakeFreeAlias(NamedEntry* e, const NamedEntry* entries, const DosNameIndex&
 }
 
 // Last, in host byte order, each waiting name gets the first alias of its stem that no name
-// holds yet.
-void GiveAliases(std::span<NamedEntry> entries, DosNameIndex* index) {
+// holds yet and none has held.
+template <bool WithRetired>
+void GiveAliases(std::span<NamedEntry> entries, const char* names, DosNameIndex* index,
+                 const RetiredNames* retired) {
     std::unique_ptr<AliasNumbers> numbers;  // most directories need none
     for (size_t i = 0; i < entries.size(); ++i) {
         NamedEntry& e = entries[i];
         if (!(e.Flags & NamedEntry::NeedsAlias)) continue;
         if (!numbers) numbers = std::make_unique<AliasNumbers>();
         uint32_t& n = numbers->For(e.Dos);
-        if (!TakeFreeAlias(&e, entries.data(), *index, &n)) continue;
+        std::string_view hostName = WithRetired ? names + e.HostName : std::string_view();
+        if (!TakeFreeAlias(&e, hostName, entries.data(), *index, retired, &n)) continue;
         index->Add(entries.data(), static_cast<uint32_t>(i));
         ++n;
     }
@@ -268,22 +295,63 @@ void OwnDosName(std::string_view hostName, NamedEntry* entry, std::string* cp437
     }
 }
 
-void GiveDosNames(std::span<NamedEntry> entries, const char* names,
-                  std::span<const NamedEntry> earlier, const char* earlierNames,
-                  DosNameIndex* index) {
-    index->Clear(entries.size());
-    KeepEarlierNames(entries, names, earlier, earlierNames, index);
-    GivePlainNames(entries, index);
-    GiveAliases(entries, index);
+void RetiredNames::Retire(std::string_view hostName, const char* dos) {
+    if (dos[0] == ' ' || Index.Find(Entries.Data(), dos) >= 0) return;
+    NamedEntry gone{static_cast<uint32_t>(Names.Size()), {}, 0};
+    std::string cp437;
+    OwnDosName(hostName, &gone, &cp437);
+    bool plain =
+        !(gone.Flags & NamedEntry::NeedsAlias) && std::memcmp(gone.Dos, dos, FieldNameSize) == 0;
+    std::memcpy(gone.Dos, dos, FieldNameSize);
+    gone.Flags = plain ? WasPlain : 0;
+    Names.Append(hostName.data(), hostName.size());
+    Names.Push('\0');
+    Entries.Push(gone);
+    Index.Inserted(Entries.Data(), Entries.Size(), Entries.Size() - 1);
 }
 
-bool GiveNewDosName(NamedEntry* entry, const NamedEntry* entries, const DosNameIndex& index) {
+void RetiredNames::CopyFrom(const RetiredNames& other) {
+    if (other.Empty() && Empty()) return;
+    Entries.Resize(0, {});
+    Names.Resize(0, 0);
+    Entries.Append(other.Entries.Data(), other.Entries.Size());
+    Names.Append(other.Names.Data(), other.Names.Size());
+    Index.Rebuild(Entries.Data(), Entries.Size());
+}
+
+bool RetiredNames::Keeps(const char* field, std::string_view hostName, bool plain) const {
+    long at = Index.Find(Entries.Data(), field);
+    if (at < 0) return false;
+    const NamedEntry& gone = Entries[static_cast<size_t>(at)];
+    if (plain && (gone.Flags & WasPlain)) return false;
+    return hostName != Names.Data() + gone.HostName;
+}
+
+void GiveDosNames(std::span<NamedEntry> entries, const char* names,
+                  std::span<const NamedEntry> earlier, const char* earlierNames,
+                  RetiredNames* retired, DosNameIndex* index) {
+    index->Clear(entries.size());
+    KeepEarlierNames(entries, names, earlier, earlierNames, retired, index);
+    if (retired->Empty()) {
+        GivePlainNames<false>(entries, names, index, nullptr);
+        GiveAliases<false>(entries, names, index, nullptr);
+    } else {
+        GivePlainNames<true>(entries, names, index, retired);
+        GiveAliases<true>(entries, names, index, retired);
+    }
+}
+
+bool GiveNewDosName(NamedEntry* entry, std::string_view hostName, const NamedEntry* entries,
+                    const DosNameIndex& index, const RetiredNames& retired) {
+    const RetiredNames* keeping = retired.Empty() ? nullptr : &retired;
     if (!(entry->Flags & NamedEntry::NeedsAlias)) {
-        if (index.Find(entries, entry->Dos) < 0) return true;
+        bool free = index.Find(entries, entry->Dos) < 0 &&
+                    !(keeping && keeping->Keeps(entry->Dos, hostName, true));
+        if (free) return true;
         WaitForAlias(entry);
     }
     uint32_t n = 1;
-    return TakeFreeAlias(entry, entries, index, &n);
+    return TakeFreeAlias(entry, hostName, entries, index, keeping, &n);
 }
 
 }  // namespace dos

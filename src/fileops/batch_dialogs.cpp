@@ -5,6 +5,7 @@
 #include "dos/console.h"
 #include "dos/keyboard.h"
 #include "fileops/fileops.h"
+#include "panel/panel.h"
 #include "shell/globals.h"
 #include "tools/tools.h"
 
@@ -58,7 +59,10 @@ void BatchProgress(std::string_view verb) {
 
 void ShowBatchFile(std::string_view name) {
     WriteCentered(5, 18, 76, name, 15, 0, 0);
-    WriteCentered(5, 20, 76, DestPath + name, 15, 0, 0);
+    // The name the file will have there: the source's alias may be another file's there.
+    ShortString<255> target = DestPath + name;
+    if (FitsInPath(name)) target = TransferTargetPath(CurrentDir + name, target);
+    WriteCentered(5, 20, 76, target, 15, 0, 0);
     // A long copy is seen to be under way before it starts: the copy shows what is drawn
     // before it begins on a file that takes long.
     dos::PresentAtFrameRate();

@@ -95,7 +95,7 @@ bool BatchConfirm(int x1, int y1, int x2, std::string_view text);
 void SaveFieldArea();  // columns 5-75, rows 12-16 into FieldBuffer
 void RestoreFieldArea();
 void BatchProgress(std::string_view verb);  // copy/move form: "Copying file:", "Moving file:"
-void ShowBatchFile(std::string_view name);  // the name and DestPath + name, shown at once
+void ShowBatchFile(std::string_view name);  // the name and the path it gets in DestPath, at once
 void DeleteProgress();                      // delete form: "Deleting file:"
 void ShowDeleteFile(std::string_view path);
 // DrawOverwritePrompt over its own saved rectangle (FieldBuffer): takes only N or Y, either

@@ -1,5 +1,7 @@
 // Reading the current directory into the entry table: the parent entry, the sorted
-// subdirectories, then the sorted files that match the mask, with tags put back by name.
+// subdirectories, then the sorted files that match the mask, with tags put back by name. The
+// directory is noted as in use on its drive, so its path names it whenever the shell comes
+// back to the drive.
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -226,6 +228,7 @@ void WritePathLine() {
 void ReadDirectory() {
     EmptyTables();
     WritePathLine();
+    NoteDirectoryInUse(CurrentDir);
     if (CurrentDir.Length() > 3) EntryTable.Add({ShortString<12>(".."), 'P', 0});
     int32_t n = ReadSubdirectories();
     if (n > 0 && EntryTable[1].Kind == 'D' && n > 1) SortEntries(1, n);

@@ -47,6 +47,10 @@ bool DirExists(std::string_view path) {
     return ReadAttributes(path, &attr) && (attr & dos::AttrDirectory);
 }
 
+void NoteDirectoryInUse(std::string_view dir) {
+    dos::NoteDirectoryInUse(dir);
+}
+
 bool DiskHasRoom(char drive, std::string_view path) {
     uint64_t knownFree = 0;
     return DiskHasRoomInRun(drive, path, &knownFree);
@@ -201,6 +205,12 @@ bool TargetExists(std::string_view source, ShortString<255>& dest) {
     if (!dos::FindTransferTarget(source, dest, &existing)) return false;
     dest = ShortString<255>(existing);
     return true;
+}
+
+ShortString<255> TransferTargetPath(std::string_view source, std::string_view dest) {
+    std::string path;
+    if (!dos::TransferTargetName(source, dest, &path)) return ShortString<255>(dest);
+    return ShortString<255>(path);
 }
 
 bool SameEntry(std::string_view a, std::string_view b) {

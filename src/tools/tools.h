@@ -52,6 +52,9 @@ bool HoldNotice(LoneEsc rule = LoneEsc::Waits);  // true when Esc ended it
 // Files and drives
 bool FileExists(std::string_view path);
 bool DirExists(std::string_view path);  // paths ending in a backslash, roots included
+// The directory shown on its drive, which the shell comes back to on that drive: while it is
+// the last noted for its drive, its DOS names and those of the folders above it are kept.
+void NoteDirectoryInUse(std::string_view dir);
 bool DiskHasRoom(char drive, std::string_view path);
 // The same answer for one file of a run of copies to one drive: knownFree (0 at the start of
 // the run) keeps what the drive was last found to have free, less the run's copies since.
@@ -104,6 +107,10 @@ bool TakeFailedMove(ShortString<255>& source);
 // Whether a copy or move of Source to Dest would meet an existing file; Dest then names that
 // file, which may be listed under another alias than Source's in Dest's directory.
 bool TargetExists(std::string_view source, ShortString<255>& dest);
+// The path the file of a copy or move of Source to Dest will have: the file it meets, else
+// Dest's directory and the name a new file of Source's host name gets there, which may
+// differ from Dest's name. Dest itself when that cannot be told.
+ShortString<255> TransferTargetPath(std::string_view source, std::string_view dest);
 // Whether two existing paths are one directory or file, also when reached another way (a
 // link, a bind mount, two drives mapped onto one folder).
 bool SameEntry(std::string_view a, std::string_view b);

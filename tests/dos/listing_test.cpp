@@ -434,7 +434,8 @@ TEST_F(Listing, ALargeReadIsInHostByteOrderWithTheNamesNamingGivesThem) {
         bytes += '\0';
     }
     dos::DosNameIndex index;
-    dos::GiveDosNames(named, bytes.data(), {}, nullptr, &index);
+    dos::RetiredNames retired;
+    dos::GiveDosNames(named, bytes.data(), {}, nullptr, &retired, &index);
     for (size_t i = 0; i < listing->Count(); ++i) {
         ASSERT_NE(listing->Entries[i].Dos[0], ' ') << listed[i];
         EXPECT_EQ(dos::FieldToName(listing->Entries[i].Dos), dos::FieldToName(named[i].Dos))

@@ -43,8 +43,9 @@ std::vector<std::string> DosNames(const std::vector<std::string>& hostNames,
     Names names(hostNames);
     Names earlier = Earlier(before);
     dos::DosNameIndex index;
+    dos::RetiredNames retired;
     dos::GiveDosNames(names.Entries, names.Bytes.data(), earlier.Entries, earlier.Bytes.data(),
-                      &index);
+                      &retired, &index);
     std::vector<std::string> out;
     for (const dos::NamedEntry& e : names.Entries) {
         out.push_back(dos::FieldToName(e.Dos));
@@ -91,10 +92,14 @@ TEST(Naming, KeepsEarlierNamesAndNamesNewOnesAroundThem) {
          {"AB~1.MOD", "a b.mod"},
          {{"a b.mod", "AB~1.MOD"}},
          {"AB~1~1.MOD", "AB~1.MOD"}},
-        {"names of the earlier read that are gone are no part of it",
+        {"the alias of a name of the earlier read that is gone goes to no other name",
          {"Long name 2.txt"},
          {{"Long name 1.txt", "LONGNA~1.TXT"}},
-         {"LONGNA~1.TXT"}},
+         {"LONGNA~2.TXT"}},
+        {"nor does a gone plain name, but to the same 8.3 name in another case",
+         {"B.TXT", "longna~1.txt~", "x.txt"},
+         {{"b.txt", "B.TXT"}, {"longna~1.txt", "LONGNA~1.TXT"}, {"x.mod", "X.TXT"}},
+         {"B.TXT", "LONGNA~2.TXT", "X~1.TXT"}},
     };
     for (const NamingCase& c : cases) EXPECT_EQ(DosNames(c.HostNames, c.Earlier), c.Dos) << c.What;
 }
@@ -111,11 +116,14 @@ TEST(Naming, ANewNameBesideNamedOnesIsNamedAsByARead) {
     Names earlier =
         Earlier({{"SONG.MOD", "SONG.MOD"}, {"a  b.mod", "AB~1.MOD"}, {"x.mod", "SONG~1.MOD"}});
     dos::DosNameIndex index;
+    dos::RetiredNames retired;
     dos::GiveDosNames(named.Entries, named.Bytes.data(), earlier.Entries, earlier.Bytes.data(),
-                      &index);
+                      &retired, &index);
     for (const auto& [host, expected] : cases) {
         Names added({host});
-        ASSERT_TRUE(dos::GiveNewDosName(&added.Entries[0], named.Entries.data(), index)) << host;
+        ASSERT_TRUE(
+            dos::GiveNewDosName(&added.Entries[0], host, named.Entries.data(), index, retired))
+            << host;
         EXPECT_EQ(dos::FieldToName(added.Entries[0].Dos), expected) << host;
     }
 }

@@ -132,6 +132,41 @@ TEST_F(BatchTest, ProgressBoxesNameTheFileInHand) {
     ExpectLine(19, 5, 76, "C:\\MUSIC\\SONG.MOD", 15);
 }
 
+// The "to" line names the file as it will be in the target: where the source's alias
+// (MYSONG~1.MOD) is another long name's there, the name the copy gets, or the name of the
+// file it replaces there, as the overwrite question does.
+TEST_F(BatchTest, TheProgressBoxNamesTheFileAsItWillBeInTheTarget) {
+    struct Case {
+        const char* What;
+        std::vector<qtest::TreeItem> There;
+        const char* To;
+    } cases[] = {
+        {"a new file", {{"d/OUT/My song x.mod", 3}}, "D:\\OUT\\MYSONG~2.MOD"},
+        {"a file replaced",
+         {{"d/OUT/My song x.mod", 3}, {"d/OUT/My song.mod", 4}},
+         "D:\\OUT\\MYSONG~2.MOD"},
+        {"the same alias there", {{"d/OUT/My song.mod", 4}}, "D:\\OUT\\MYSONG~1.MOD"},
+    };
+    for (const Case& c : cases) {
+        for (KeyCode command : {AltC, AltM}) {
+            SCOPED_TRACE(std::string(c.What) + (command == AltC ? ", Alt-C" : ", Alt-M"));
+            std::filesystem::remove_all(Host("d/OUT"));
+            StartTagged({{"c/MUSIC/My song.mod", 1}});
+            MakeTree(c.There);
+            ASSERT_EQ(TaggedNames(), std::vector<std::string>{"MYSONG~1.MOD"});
+            std::string to;
+            dos::faults::MoveAcrossFileSystems();  // the move copies, and reads its source
+            dos::faults::BeforeCall(dos::faults::Call::Read, 1,
+                                    [&to] { to = Trimmed(RowSpan(20, 6, 75)); });
+            RunBatch(command, "D:\\OUT", {Ordinary('y')});  // y: replace the file met
+            dos::faults::Reset();
+            to.erase(0, to.find_first_not_of(' '));
+            EXPECT_EQ(to, c.To);
+            EXPECT_EQ(ReadHostFile("d/OUT/My song.mod").size(), 1u);
+        }
+    }
+}
+
 TEST_F(BatchTest, OverwritePromptLooksAndTakesOnlyNOrY) {
     ASSERT_TRUE(Start());
     std::vector<dos::Cell> before = qtest::Snapshot();

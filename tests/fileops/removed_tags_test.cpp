@@ -115,4 +115,31 @@ TEST_F(RemovedTags, AFileThatTakesAFreedNameIsNotTagged) {
     }
 }
 
+// The highlighted and tagged TRACK0~1.MOD ("Track 01.mod") is moved away by another
+// program, which makes "Track 04.mod" next: the command on the name still shown finds nothing
+// to act on, and the new file, which the panel never listed, stays as it was. A delete says
+// nothing (the file is gone from the panel read after it), a move "Move failed.".
+TEST_F(RemovedTags, ANameStillShownWhoseFileWasReplacedActsOnNothing) {
+    for (const Command& c : Commands) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(Host("c/MUSIC"));
+        std::filesystem::remove_all(Host("d/OUT"));
+        MakeTree(
+            {{"c/MUSIC/Track 01.mod", 1}, {"c/MUSIC/Track 02.mod", 2}, {"d/OUT/"}, {"d/AWAY/"}});
+        ASSERT_TRUE(Start({}, "c/MUSIC"));
+        Press({Space, Space, Up});  // past "..", tag TRACK0~1.MOD, back onto it
+        ASSERT_EQ(Listed(), (std::vector<std::string>{"TRACK0~1.MOD*", "TRACK0~2.MOD"}));
+        ASSERT_EQ(EntryTable[CursorIndex].Name.Str(), "TRACK0~1.MOD");
+        std::filesystem::rename(Host("c/MUSIC/Track 01.mod"), Host("d/AWAY/Track 01.mod"));
+        MakeTree({{"c/MUSIC/Track 04.mod", 4}});
+        Run(c);
+        EXPECT_EQ(ReadHostFile("c/MUSIC/Track 04.mod").size(), 4u);
+        EXPECT_EQ(ReadHostFile("c/MUSIC/Track 02.mod").size(), 2u);
+        EXPECT_FALSE(HostExists("d/OUT/Track 04.mod"));
+        if (std::string(c.Name) != "M") {  // a failed move leaves the panel as it was
+            EXPECT_EQ(Listed(), (std::vector<std::string>{"TRACK0~2.MOD", "TRACK0~3.MOD"}));
+        }
+    }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "dos/drives.h"
+#include "dos/files.h"
+#include "dos/find.h"
 #include "panel_test.h"
 #include "shell/shell.h"
 
@@ -120,6 +122,47 @@ TEST_F(CommandsTest, LogDriveRemembersEachDriveAndFallsBackToTheRoot) {
     std::filesystem::remove_all(Host("d/X"));
     Press({Ordinary('L'), Ordinary('c'), Ordinary('L'), Ordinary('D')});
     ExpectFreshPanel("D:\\");
+}
+
+// A drive comes back to the folder it left, however many folders were read on other drives
+// meanwhile (the names of the folders on its path were forgotten after 64 others), and to
+// its root once that folder has gone, never to another folder of its alias.
+TEST_F(CommandsTest, LogDriveComesBackToTheFolderItLeftOrToItsRoot) {
+    MakeTree({{"c/P/longdirectory1/"},
+              {"c/P/longdirectory2/TRACK.MOD", 2},
+              {"c/P/longdirectory3/TRACK.MOD", 3}});
+    StartIn("c");
+    auto enter = [this](const char* name) {
+        int i = IndexOf(name);
+        ASSERT_GT(i, 0) << name;
+        PressTimes(Down, i - CursorIndex);
+        Press({Enter});
+    };
+    enter("P");
+    ASSERT_TRUE(dos::RemoveDir("C:\\P\\LONGDI~1"));
+    Press({Ordinary('L'), Ordinary('c')});
+    enter("LONGDI~2");
+    ExpectFreshPanel("C:\\P\\LONGDI~2\\");
+    Press({Ordinary('L'), Ordinary('d')});
+    for (int i = 0; i < 88; ++i) {
+        std::string dir = "F" + std::to_string(i);
+        MakeTree({{"d/" + dir + "/long name " + std::to_string(i) + ".mod"}});
+        dos::SearchRec rec;
+        for (int r = dos::FindFirst("D:\\" + dir + "\\*.*", 0x10, &rec); r == 0;
+             r = dos::FindNext(&rec)) {
+        }
+    }
+    Press({Ordinary('L'), Ordinary('c')});
+    ExpectFreshPanel("C:\\P\\LONGDI~2\\");
+    uint64_t size = 0;
+    EXPECT_TRUE(dos::GetFileSize("C:\\P\\LONGDI~2\\TRACK.MOD", &size));
+    EXPECT_EQ(size, 2u) << "the alias names longdirectory3";
+
+    Press({Ordinary('L'), Ordinary('d')});
+    std::filesystem::remove_all(Host("c/P/longdirectory2"));
+    MakeTree({{"c/P/longdirectory9/TRACK.MOD", 9}});
+    Press({Ordinary('L'), Ordinary('c')});
+    ExpectFreshPanel("C:\\");
 }
 
 TEST_F(CommandsTest, LogDriveOntoTheSameDriveDropsTheTags) {

@@ -1,7 +1,8 @@
 // The runtime's read of one host directory: every host name with its kind and its DOS name
 // (the name itself or an alias), in host byte order of the names. One read serves every
 // search and path lookup in the directory until the directory changes; a read after a change
-// keeps the DOS names of the names that are still there. A change the runtime makes itself is
+// keeps the DOS names of the names that are still there, and the names of those that have
+// gone stay theirs (RetiredNames). A change the runtime makes itself is
 // taken into the read in place (ListingUpdate). Not for the shell.
 #pragma once
 
@@ -87,6 +88,9 @@ struct DirListing {
     // entries and renumbers no index for each file. A search passes them as it passes any
     // entry without a DOS name, and a host name that comes back takes its old place.
     size_t Gone = 0;
+    // The DOS names of the host names that have gone from the directory, by the runtime's
+    // hand or another program's, which no other name takes for the rest of the run.
+    RetiredNames Retired;
 };
 
 // The names the file services give the files they hold while they work (a copy before it
@@ -109,6 +113,11 @@ std::shared_ptr<DirListing> ListDirectory(const std::string& hostDir);
 // Drops every cached listing and the names remembered from them (searches in progress keep
 // theirs): the next reads name every directory afresh.
 void ForgetListings();
+
+// Whether a host directory is in use (drives.cpp): a drive's current directory, the one noted
+// for a drive (NoteDirectoryInUse), or a folder above one of them on its drive. The names of
+// its read are never forgotten while it is.
+bool DirectoryInUse(const std::string& hostDir);
 
 // A change the runtime makes in a host directory itself: made before the change, it holds
 // the cached read of the directory if that is current and no search is using it. After the

@@ -8,6 +8,13 @@
 // function of the set of host names; of two case twins (Song.mod, SONG.MOD) the first in
 // byte order (SONG.MOD) is itself and the other gets an alias.
 //
+// An alias never changes its meaning: the names of host names that have gone are retired
+// (RetiredNames), and no other host name takes a retired alias, neither as its alias nor as
+// its plain name (a new "ab~1.mod" after the alias AB~1.MOD of "ab long.mod" went gets an
+// alias of its own). A host name that comes back as it was may take its own back, as it would
+// have kept it had it gone and come between two reads; and a gone plain name goes to a new
+// name that is the same 8.3 name (A.DAT for a.dat after A.DAT went), never as an alias.
+//
 // Naming is pure: host names (and the DOS names given before) in, DOS names out. It comes in
 // two steps: a name's own form needs that name alone, so a reader makes it in whatever pass
 // suits it; the naming of the directory needs every name in host byte order.
@@ -78,6 +85,27 @@ class DosNameIndex {
     uint32_t entryMask_ = 0;
 };
 
+// The DOS names that host names of a directory had and that have gone from it, each with its
+// host name, for the rest of the run. Kept as a directory's entries are, so that a directory
+// without any costs its naming nothing more.
+struct RetiredNames {
+    // Flags of an entry: its DOS name was its host name's own plain 8.3 name.
+    static constexpr uint8_t WasPlain = 0x01;
+
+    bool Empty() const { return Entries.Size() == 0; }
+    // hostName, whose DOS name was dos, has gone; a name retired before stays as it was.
+    void Retire(std::string_view hostName, const char* dos);
+    // The retired names of other, in place of these.
+    void CopyFrom(const RetiredNames& other);
+    // Whether field is retired and may not go to hostName: as its plain name (plain) only a
+    // gone plain name or its own may, as an alias only its own.
+    bool Keeps(const char* field, std::string_view hostName, bool plain) const;
+
+    PodArray<NamedEntry> Entries;  // in the order they went
+    PodArray<char> Names;
+    DosNameIndex Index;
+};
+
 // Step 1, for each name alone: Dos gets the field form of a host name that is a valid 8.3
 // name, else the name's alias stem, with NeedsAlias. cp437 is scratch space.
 void OwnDosName(std::string_view hostName, NamedEntry* entry, std::string* cp437);
@@ -85,14 +113,16 @@ void OwnDosName(std::string_view hostName, NamedEntry* entry, std::string* cp437
 // Step 2, for the directory: the entries (in host byte order of their names in `names`, each
 // with its own form from step 1) get their DOS names, and index holds them all. earlier is
 // an earlier naming of the directory (in host byte order of its names in earlierNames); its
-// host names keep the DOS names they had.
+// host names keep the DOS names they had, and those that are gone join retired, whose names
+// no other host name takes.
 void GiveDosNames(std::span<NamedEntry> entries, const char* names,
                   std::span<const NamedEntry> earlier, const char* earlierNames,
-                  DosNameIndex* index);
+                  RetiredNames* retired, DosNameIndex* index);
 
 // A new host name beside named entries (entry holds its own form from step 1): its plain
-// name when that is free, else the first free alias of its stem. False when the alias
-// numbers of the stem have run out.
-bool GiveNewDosName(NamedEntry* entry, const NamedEntry* entries, const DosNameIndex& index);
+// name when that is free, else the first free alias of its stem, passing the names retired
+// keeps from it. False when the alias numbers of the stem have run out.
+bool GiveNewDosName(NamedEntry* entry, std::string_view hostName, const NamedEntry* entries,
+                    const DosNameIndex& index, const RetiredNames& retired);
 
 }  // namespace dos
