@@ -151,11 +151,12 @@ uint32_t DosNameIndex::HashBits(uint32_t hash) const {
     return entryBits_ >= 32 ? 0 : hash << entryBits_;
 }
 
-void DosNameIndex::Clear(size_t count) {
-    slots_.Resize(0, 0);
-    slots_.Resize(count + count / 7 + 16, 0);
+bool DosNameIndex::Clear(size_t count) {
+    slots_.Resize(0, 0);  // no memory is asked for
+    bool room = slots_.TryResize(count + count / 7 + 16, 0);
     entryBits_ = static_cast<uint32_t>(std::bit_width(slots_.Size()));
     entryMask_ = entryBits_ >= 32 ? UINT32_MAX : (uint32_t{1} << entryBits_) - 1;
+    return room;
 }
 
 size_t DosNameIndex::Probe(const NamedEntry* entries, const char* field, uint32_t hash,
@@ -196,27 +197,26 @@ void DosNameIndex::Prefetch(uint32_t hash) const {
     __builtin_prefetch(&slots_[HomeSlot(hash)]);
 }
 
-void DosNameIndex::Rebuild(const NamedEntry* entries, size_t count, size_t room) {
-    Clear(room);
+bool DosNameIndex::Rebuild(const NamedEntry* entries, size_t count, size_t room) {
+    if (!Clear(room)) return false;
     for (size_t i = 0; i < count; ++i)
         if (entries[i].Dos[0] != ' ') Add(entries, static_cast<uint32_t>(i));
+    return true;
 }
 
-void DosNameIndex::Rebuild(const NamedEntry* entries, size_t count) {
-    Rebuild(entries, count, count);
+bool DosNameIndex::Rebuild(const NamedEntry* entries, size_t count) {
+    return Rebuild(entries, count, count);
 }
 
 // Rebuilt instead once the index would pass its load of 7/8, with room for twice the
 // entries, so that a run of new names (a tagged copy into the directory) rebuilds it only
 // now and then.
-void DosNameIndex::Inserted(const NamedEntry* entries, size_t count, size_t at) {
+bool DosNameIndex::Inserted(const NamedEntry* entries, size_t count, size_t at) {
     size_t slots = slots_.Size();
-    if (count * 8 > slots * 7) {
-        Rebuild(entries, count, count * 2);
-        return;
-    }
+    if (count * 8 > slots * 7) return Rebuild(entries, count, count * 2);
     if (at + 1 < count) MoveUp(static_cast<uint32_t>(at));  // none above the last
     if (entries[at].Dos[0] != ' ') Add(entries, static_cast<uint32_t>(at));
+    return true;
 }
 
 // Adds one to every entry index + 1 above `above`; free slots hold 0 and stay. Four slots
@@ -268,13 +268,14 @@ void OwnDosName(std::string_view hostName, NamedEntry* entry, std::string* cp437
     }
 }
 
-void GiveDosNames(std::span<NamedEntry> entries, const char* names,
+bool GiveDosNames(std::span<NamedEntry> entries, const char* names,
                   std::span<const NamedEntry> earlier, const char* earlierNames,
                   DosNameIndex* index) {
-    index->Clear(entries.size());
+    if (!index->Clear(entries.size())) return false;
     KeepEarlierNames(entries, names, earlier, earlierNames, index);
     GivePlainNames(entries, index);
     GiveAliases(entries, index);
+    return true;
 }
 
 bool GiveNewDosName(NamedEntry* entry, const NamedEntry* entries, const DosNameIndex& index) {

@@ -77,18 +77,25 @@ void ApplyLine(std::string_view line) {
 void ReadConfigFile() {
     ConfigCount = 0;
     for (PlayerConfig& config : ConfigTable) config = PlayerConfig{};
-    // A file that cannot be opened gives no lines, and so the same stop as an empty one.
     // A file of UTF-8 is read as that; any other, as the CP437 it was written in.
     bool utf8 = dos::TextFileIsUtf8(ConfigPath);
     dos::TextReader reader;
-    if (reader.Open(ConfigPath)) {
-        std::string line;
-        while (reader.ReadLine(&line, utf8 ? Utf8LineLimit : LineLimit)) {
-            if (utf8) line = dos::HostTextToCp437(line);
-            ApplyLine(std::string_view(line).substr(0, LineLimit));
-        }
-        reader.Close();
+    // A file that is there but cannot be opened (no descriptor left, no permission) is told
+    // as that: its lines may be fine.
+    if (!reader.Open(ConfigPath)) {
+        ExitStatus = 1;
+        StopStartUp({"",
+                     "The configuration file cannot be opened: " +
+                         dos::HostTextToCp437(reader.OpenFailure()) + ".",
+                     "(" + ConfigPath.Str() + ")"});
+        return;
     }
+    std::string line;
+    while (reader.ReadLine(&line, utf8 ? Utf8LineLimit : LineLimit)) {
+        if (utf8) line = dos::HostTextToCp437(line);
+        ApplyLine(std::string_view(line).substr(0, LineLimit));
+    }
+    reader.Close();
     if (ConfigCount == 0) {
         StopStartUp({"", "There are no usable configuration lines in the configuration file.",
                      "(" + ConfigPath.Str() + ")"});
