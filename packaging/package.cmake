@@ -77,9 +77,24 @@ player interface.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_STRIP_FILES TRUE)
+# The compilers' version notes (.comment) are of no use in the package's programs.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/drop_comments.cmake.in ${package_dir}/drop_comments.cmake
+               @ONLY)
+set(CPACK_PRE_BUILD_SCRIPTS ${package_dir}/drop_comments.cmake)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};quorvel;programs;/"
                                  "${CMAKE_BINARY_DIR};quorvel;deb;/")
+# cpack builds only what the package holds, not every target of the build (the tests): the
+# install step it runs first builds nothing (nor does the install target: cmake --install
+# never builds either), and the script below builds the package's targets.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+set(package_targets quorvel quorvel-play quorvel-package-files)
+if(TARGET quorvel-doc)
+  list(APPEND package_targets quorvel-doc)
+endif()
+configure_file(${CMAKE_SOURCE_DIR}/packaging/build_package_targets.cmake.in
+               ${package_dir}/build_package_targets.cmake @ONLY)
+set(CPACK_INSTALL_SCRIPTS ${package_dir}/build_package_targets.cmake)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)

@@ -1,6 +1,7 @@
 // Fault injection for the file services' tests: a full disk, a failing rename, any host call
-// failing with a chosen error, and a file vanishing between two calls, for machines where a
-// small real file system cannot be mounted and another program cannot be timed.
+// failing with a chosen error, a file vanishing between two calls, and memory refused, for
+// machines where a small real file system cannot be mounted, another program cannot be timed
+// and a test cannot limit its own memory.
 #include "dos/faults.h"
 
 #include <algorithm>
@@ -27,6 +28,9 @@ bool counting = false;
 std::vector<Armed> armed;
 int counts[CallKinds] = {};
 std::vector<Call> trace;
+int allocations = 0;
+int failedAllocation = 0;  // 0: none is refused
+bool allocationsStayRefused = false;
 
 }  // namespace
 
@@ -61,6 +65,15 @@ void BeforeCall(Call kind, int nth, std::function<void()> action) {
     counting = true;
 }
 
+void FailAllocation(int nth, bool everyOneAfter) {
+    failedAllocation = allocations + nth;
+    allocationsStayRefused = everyOneAfter;
+}
+
+int AllocationCount() {
+    return allocations;
+}
+
 void CountCalls() {
     counting = true;
 }
@@ -74,6 +87,9 @@ void Reset() {
     armed.clear();
     std::fill(std::begin(counts), std::end(counts), 0);
     trace.clear();
+    allocations = 0;
+    failedAllocation = 0;
+    allocationsStayRefused = false;
 }
 
 int CallCount(Call kind) {
@@ -101,6 +117,13 @@ bool MovesAcrossFileSystems() {
 
 bool NoReplaceRenameFails() {
     return noReplaceFails;
+}
+
+bool AllocationFails() {
+    ++allocations;
+    if (failedAllocation == 0) return false;
+    return allocations == failedAllocation ||
+           (allocationsStayRefused && allocations > failedAllocation);
 }
 
 bool Inject(Call kind) {

@@ -1,7 +1,9 @@
 // Fault injection for tests of the file services: a disk that fills up during a copy, a
 // rename into place that fails, and in general the nth host call of a kind failing with a
-// chosen error or preceded by a test's own action (a file removed by another program). Off
-// unless a test arms it; Reset() disarms everything and sets the call counts back to 0.
+// chosen error or preceded by a test's own action (a file removed by another program); and
+// the memory of a large table (pod_array.h, a directory read's sort room) that the host
+// cannot give. Off unless a test arms it; Reset() disarms everything and sets the call counts
+// back to 0.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +45,11 @@ void RenameWithoutNoReplace();
 void FailCall(Call kind, int nth, int error);
 // Just before the nth call of that kind, `action` runs (a test removes a file there).
 void BeforeCall(Call kind, int nth, std::function<void()> action);
+// The nth request for a large table's memory from now on (1 = the next) is refused, as by a
+// host out of memory; with everyOneAfter, each request after it too.
+void FailAllocation(int nth, bool everyOneAfter = false);
+// Requests for a large table's memory made since the last Reset.
+int AllocationCount();
 void Reset();
 
 // Starts counting the host calls (arming a call does too); Reset stops it. Off, the calls
@@ -59,6 +66,8 @@ uint64_t AllowedWrite(uint64_t written, uint64_t wanted);
 bool TakeRenameFailure();
 bool MovesAcrossFileSystems();
 bool NoReplaceRenameFails();
+// Consulted before each request for a large table's memory: true when it is to be refused.
+bool AllocationFails();
 // Consulted before each host call of the file services: counts it, runs the action armed
 // for it, and answers true (errno set) when the call is to fail instead of being made.
 bool Inject(Call kind);

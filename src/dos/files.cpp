@@ -988,20 +988,34 @@ TextReader::~TextReader() {
 
 bool TextReader::Open(std::string_view dosPath) {
     Located loc;
-    if (!LocateExisting(dosPath, &loc)) {
-        Close();
-        return false;
-    }
+    errno = 0;
+    // A path that leads nowhere without a host error is a file that is not there.
+    if (!LocateExisting(dosPath, &loc)) return Failed(errno != 0 ? errno : ENOENT);
     return OpenHost(loc.Host);
 }
 
 bool TextReader::OpenHost(const std::string& hostPath) {
     Close();
+    failure_ = "";
+    errno = 0;
     int fd = OpenRegularForReading(hostPath);
-    if (fd < 0) return false;
+    if (fd < 0) return Failed(errno);  // 0: there, but no regular file
     file_ = fdopen(fd, "rb");
-    if (!file_) HostClose(fd);
-    return file_ != nullptr;
+    if (file_) return true;
+    int error = errno;
+    HostClose(fd);
+    return Failed(error);
+}
+
+bool TextReader::Failed(int error) {
+    Close();
+    const char* words = error != 0 ? strerrordesc_np(error) : "Not a regular file";
+    failure_ = words ? words : "Unknown error";
+    return false;
+}
+
+std::string_view TextReader::OpenFailure() const {
+    return failure_;
 }
 
 bool TextReader::ReadLine(std::string* line, size_t keep) {

@@ -113,6 +113,9 @@ class TextReader {
     TextReader& operator=(const TextReader&) = delete;
     bool Open(std::string_view dosPath);
     bool OpenHost(const std::string& hostPath);  // a file named by its host path
+    // Why the last Open or OpenHost failed, in the host's words ("Too many open files",
+    // "Permission denied"); empty after one that worked.
+    std::string_view OpenFailure() const;
     // Next line without its end; false at the end of the file (or a Ctrl-Z). A line is
     // read to its end, but only its first keep bytes are kept.
     bool ReadLine(std::string* line, size_t keep = SIZE_MAX);
@@ -122,8 +125,10 @@ class TextReader {
     void Close();
 
   private:
+    bool Failed(int error);  // error 0: the entry is no regular file
     FILE* file_ = nullptr;
     bool ended_ = false;
+    const char* failure_ = "";
 };
 
 class TextWriter {

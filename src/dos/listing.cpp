@@ -39,8 +39,10 @@
 #include <memory>
 #include <vector>
 
+#include "dos/faults.h"
 #include "dos/find.h"
 #include "dos/internal/dir_watch.h"
+#include "dos/memory.h"
 
 namespace dos {
 
@@ -181,14 +183,14 @@ uint8_t HostFlags(unsigned char hostType, std::string_view name) {
 // each record into a DIR's own buffer. Only the pages a folder fills are ever touched.
 alignas(8) char DirectoryRecords[256 << 10];
 
-void TakeName(DirListing* listing, const char* name, unsigned char hostType) {
-    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) return;
+// False (errno ENOMEM) when the read has no room for the name.
+bool TakeName(DirListing* listing, const char* name, unsigned char hostType) {
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) return true;
     size_t length = std::strlen(name);
     ListEntry entry{static_cast<uint32_t>(listing->Names.Size()), {}, HostFlags(hostType, name)};
     std::memcpy(entry.Dos, name, std::min(length, SortKeySize));
     if (length <= SortKeySize) entry.Flags |= NameInSortKey;
-    listing->Names.Append(name, length + 1);
-    listing->Entries.Push(entry);
+    return listing->Names.TryAppend(name, length + 1) && listing->Entries.TryPush(entry);
 }
 
 bool ReadNames(DirListing* listing) {
@@ -196,7 +198,7 @@ bool ReadNames(DirListing* listing) {
     while ((got = getdents64(listing->Fd, DirectoryRecords, sizeof DirectoryRecords)) > 0) {
         for (ssize_t at = 0; at < got;) {
             const auto* record = reinterpret_cast<const dirent64*>(DirectoryRecords + at);
-            TakeName(listing, record->d_name, record->d_type);
+            if (!TakeName(listing, record->d_name, record->d_type)) return false;
             at += record->d_reclen;
         }
     }
@@ -284,33 +286,44 @@ constexpr size_t SmallCount = 16;
 
 // Room for a read's entries while they are sorted. A large one is mapped apart from the heap
 // so that it goes back to the host whole once the sort is done; a small one comes from the
-// heap, whose memory is used again and again.
+// heap, whose memory is used again and again. Where the host has no memory to give, Data()
+// is null (errno ENOMEM) and the read fails.
 class SortScratch {
   public:
     explicit SortScratch(size_t count) : bytes_(count * sizeof(ListEntry)) {
         if (count <= SmallCount) return;
+        if (faults::AllocationFails()) {
+            errno = ENOMEM;
+            return;
+        }
         if (bytes_ < MappedBytes) {
-            small_ = std::make_unique_for_overwrite<ListEntry[]>(count);
-            data_ = small_.get();
+            data_ = static_cast<ListEntry*>(std::malloc(bytes_));
+            if (!data_) errno = ENOMEM;
             return;
         }
         void* block =
             mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) std::abort();  // out of memory, as operator new would end it
-        data_ = static_cast<ListEntry*>(block);
+        if (block != MAP_FAILED) data_ = static_cast<ListEntry*>(block);
+        mapped_ = data_ != nullptr;
     }
     ~SortScratch() {
-        if (data_ && !small_) munmap(data_, bytes_);
+        if (mapped_) {
+            munmap(data_, bytes_);
+        } else {
+            std::free(data_);
+        }
     }
     SortScratch(const SortScratch&) = delete;
     SortScratch& operator=(const SortScratch&) = delete;
+    // Whether there is the room the sort needs (a few entries need none).
+    bool Ready(size_t count) const { return count <= SmallCount || data_; }
     ListEntry* Data() const { return data_; }
 
   private:
     static constexpr size_t MappedBytes = 64 << 10;  // below the size malloc maps itself
     size_t bytes_;
-    std::unique_ptr<ListEntry[]> small_;
     ListEntry* data_ = nullptr;
+    bool mapped_ = false;
 };
 
 // Sorts entries whose names agree in their first depth bytes, by the bytes from there on:
@@ -418,16 +431,21 @@ size_t NamesHeld(const DirListing& listing) {
     return listing.Count() + listing.Retired.Entries.Size();
 }
 
-// Keeps the names of a read that leaves the cache for the directory's next read.
+// Keeps the names of a read that leaves the cache for the directory's next read, where there
+// is the memory for them (else a directory not in use is named afresh when it is read again;
+// the names of one in use are memory the run cannot go without).
 void RememberNames(const DirListing& listing) {
     auto kept = std::make_unique<DirListing>();
     kept->HostDir = listing.HostDir;
     kept->Dev = listing.Dev;
     kept->Ino = listing.Ino;
-    kept->Entries.Append(listing.Entries.Data(), listing.Count());
-    kept->Names.Append(listing.Names.Data(), listing.Names.Size());
-    kept->Retired.CopyFrom(listing.Retired);
     TakeRememberedNames(listing.Dev, listing.Ino);  // an older copy of the same directory
+    if (!kept->Entries.TryAppend(listing.Entries.Data(), listing.Count()) ||
+        !kept->Names.TryAppend(listing.Names.Data(), listing.Names.Size())) {
+        if (DirectoryInUse(listing.HostDir)) EndForLackOfMemory();
+        return;
+    }
+    kept->Retired.CopyFrom(listing.Retired);
     auto& remembered = Remembered();
     remembered.insert(remembered.begin(), std::move(kept));
     size_t directories = 0, names = 0;
@@ -446,7 +464,8 @@ void RememberNames(const DirListing& listing) {
 }
 
 // Reads a directory. earlier is the read it replaces, if that is at hand; the names that it
-// (or the remembered names of the directory) had keep their DOS names.
+// (or the remembered names of the directory) had keep their DOS names. Null (errno set) when
+// the directory cannot be read, ENOMEM where the host has not the memory for its names.
 std::shared_ptr<DirListing> ReadListing(const std::string& hostDir, const DirListing* earlier) {
     auto listing = std::make_shared<DirListing>();
     listing->HostDir = hostDir;
@@ -470,6 +489,7 @@ std::shared_ptr<DirListing> ReadListing(const std::string& hostDir, const DirLis
     if (!ReadNames(listing.get())) return nullptr;
     {
         SortScratch scratch(listing->Count());
+        if (!scratch.Ready(listing->Count())) return nullptr;
         SortByHostName(listing->Entries.Data(), listing->Count(), listing->Names.Data(), 0, 0,
                        scratch.Data());
     }
@@ -482,8 +502,10 @@ std::shared_ptr<DirListing> ReadListing(const std::string& hostDir, const DirLis
         earlierEntries = {earlier->Entries.Data(), earlier->Count()};
         listing->Retired.CopyFrom(earlier->Retired);
     }
-    GiveDosNames({listing->Entries.Data(), listing->Count()}, listing->Names.Data(), earlierEntries,
-                 earlier ? earlier->Names.Data() : nullptr, &listing->Retired, &listing->Index);
+    if (!GiveDosNames({listing->Entries.Data(), listing->Count()}, listing->Names.Data(),
+                      earlierEntries, earlier ? earlier->Names.Data() : nullptr, &listing->Retired,
+                      &listing->Index))
+        return nullptr;
     return listing;
 }
 
@@ -546,14 +568,15 @@ void Restamp(DirListing* listing) {
 }
 
 // Takes the entries the runtime removed out of a listing that no search is using, and
-// indexes the rest at their new places. Their names were retired as they went.
-void DropGoneEntries(DirListing* listing) {
+// indexes the rest at their new places; false (the index lost) when there is no memory for
+// the index. Their names were retired as they went.
+bool DropGoneEntries(DirListing* listing) {
     size_t kept = 0;
     for (size_t i = 0; i < listing->Count(); ++i)
         if (!IsGone(listing->Entries[i])) listing->Entries[kept++] = listing->Entries[i];
-    listing->Entries.Resize(kept, {});
+    listing->Entries.Resize(kept, {});  // fewer: no memory is asked for
     listing->Gone = 0;
-    listing->Index.Rebuild(listing->Entries.Data(), kept);
+    return listing->Index.Rebuild(listing->Entries.Data(), kept);
 }
 
 // Most recently used first.
@@ -776,10 +799,11 @@ void ListingUpdate::Added(std::string_view hostName, uint8_t hostType) {
         --listing.Gone;
         listing.Index.Add(listing.Entries.Data(), static_cast<uint32_t>(at));
     } else {
-        listing.Names.Append(hostName.data(), hostName.size());
-        listing.Names.Push('\0');
-        listing.Entries.Insert(at, entry);
-        listing.Index.Inserted(listing.Entries.Data(), listing.Count(), at);
+        // Without the memory for the new entry the read is dropped, to be made again.
+        if (!listing.Names.TryAppend(hostName.data(), hostName.size()) ||
+            !listing.Names.TryPush('\0') || !listing.Entries.TryInsert(at, entry) ||
+            !listing.Index.Inserted(listing.Entries.Data(), listing.Count(), at))
+            return Drop();
     }
     Restamp(&listing);
 }
@@ -803,7 +827,7 @@ void ListingUpdate::Removed(std::string_view hostName) {
     listing.Retired.Retire(hostName, entry.Dos);
     std::memset(entry.Dos, ' ', FieldNameSize);
     entry.Flags = GoneBit;
-    if (++listing.Gone * 2 > listing.Count()) DropGoneEntries(&listing);
+    if (++listing.Gone * 2 > listing.Count() && !DropGoneEntries(&listing)) return Drop();
     Restamp(&listing);
 }
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "dos/memory.h"
+
 namespace dos {
 
 namespace {
@@ -178,11 +180,12 @@ uint32_t DosNameIndex::HashBits(uint32_t hash) const {
     return entryBits_ >= 32 ? 0 : hash << entryBits_;
 }
 
-void DosNameIndex::Clear(size_t count) {
-    slots_.Resize(0, 0);
-    slots_.Resize(count + count / 7 + 16, 0);
+bool DosNameIndex::Clear(size_t count) {
+    slots_.Resize(0, 0);  // no memory is asked for
+    bool room = slots_.TryResize(count + count / 7 + 16, 0);
     entryBits_ = static_cast<uint32_t>(std::bit_width(slots_.Size()));
     entryMask_ = entryBits_ >= 32 ? UINT32_MAX : (uint32_t{1} << entryBits_) - 1;
+    return room;
 }
 
 size_t DosNameIndex::Probe(const NamedEntry* entries, const char* field, uint32_t hash,
@@ -223,27 +226,26 @@ void DosNameIndex::Prefetch(uint32_t hash) const {
     __builtin_prefetch(&slots_[HomeSlot(hash)]);
 }
 
-void DosNameIndex::Rebuild(const NamedEntry* entries, size_t count, size_t room) {
-    Clear(room);
+bool DosNameIndex::Rebuild(const NamedEntry* entries, size_t count, size_t room) {
+    if (!Clear(room)) return false;
     for (size_t i = 0; i < count; ++i)
         if (entries[i].Dos[0] != ' ') Add(entries, static_cast<uint32_t>(i));
+    return true;
 }
 
-void DosNameIndex::Rebuild(const NamedEntry* entries, size_t count) {
-    Rebuild(entries, count, count);
+bool DosNameIndex::Rebuild(const NamedEntry* entries, size_t count) {
+    return Rebuild(entries, count, count);
 }
 
 // Rebuilt instead once the index would pass its load of 7/8, with room for twice the
 // entries, so that a run of new names (a tagged copy into the directory) rebuilds it only
 // now and then.
-void DosNameIndex::Inserted(const NamedEntry* entries, size_t count, size_t at) {
+bool DosNameIndex::Inserted(const NamedEntry* entries, size_t count, size_t at) {
     size_t slots = slots_.Size();
-    if (count * 8 > slots * 7) {
-        Rebuild(entries, count, count * 2);
-        return;
-    }
+    if (count * 8 > slots * 7) return Rebuild(entries, count, count * 2);
     if (at + 1 < count) MoveUp(static_cast<uint32_t>(at));  // none above the last
     if (entries[at].Dos[0] != ' ') Add(entries, static_cast<uint32_t>(at));
+    return true;
 }
 
 // Adds one to every entry index + 1 above `above`; free slots hold 0 and stay. Four slots
@@ -307,7 +309,9 @@ void RetiredNames::Retire(std::string_view hostName, const char* dos) {
     Names.Append(hostName.data(), hostName.size());
     Names.Push('\0');
     Entries.Push(gone);
-    Index.Inserted(Entries.Data(), Entries.Size(), Entries.Size() - 1);
+    // Without its index a retired name could go to another file: that is memory the run
+    // cannot go without.
+    if (!Index.Inserted(Entries.Data(), Entries.Size(), Entries.Size() - 1)) EndForLackOfMemory();
 }
 
 void RetiredNames::CopyFrom(const RetiredNames& other) {
@@ -316,7 +320,7 @@ void RetiredNames::CopyFrom(const RetiredNames& other) {
     Names.Resize(0, 0);
     Entries.Append(other.Entries.Data(), other.Entries.Size());
     Names.Append(other.Names.Data(), other.Names.Size());
-    Index.Rebuild(Entries.Data(), Entries.Size());
+    if (!Index.Rebuild(Entries.Data(), Entries.Size())) EndForLackOfMemory();
 }
 
 bool RetiredNames::Keeps(const char* field, std::string_view hostName, bool plain) const {
@@ -327,10 +331,10 @@ bool RetiredNames::Keeps(const char* field, std::string_view hostName, bool plai
     return hostName != Names.Data() + gone.HostName;
 }
 
-void GiveDosNames(std::span<NamedEntry> entries, const char* names,
+bool GiveDosNames(std::span<NamedEntry> entries, const char* names,
                   std::span<const NamedEntry> earlier, const char* earlierNames,
                   RetiredNames* retired, DosNameIndex* index) {
-    index->Clear(entries.size());
+    if (!index->Clear(entries.size())) return false;
     KeepEarlierNames(entries, names, earlier, earlierNames, retired, index);
     if (retired->Empty()) {
         GivePlainNames<false>(entries, names, index, nullptr);
@@ -339,6 +343,7 @@ void GiveDosNames(std::span<NamedEntry> entries, const char* names,
         GivePlainNames<true>(entries, names, index, retired);
         GiveAliases<true>(entries, names, index, retired);
     }
+    return true;
 }
 
 bool GiveNewDosName(NamedEntry* entry, std::string_view hostName, const NamedEntry* entries,

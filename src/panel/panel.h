@@ -39,9 +39,10 @@ class GrowingTable {
     }
     // Puts an empty item after the last slot in use, to be filled in place: a folder's
     // reading builds its entries there, with no copy of each through a record of its own.
-    T& AddEmpty() {
-        slots_.Push(T{});
-        return slots_[slots_.Size() - 1];
+    // Null when the host has no memory for it, and the reading ends there.
+    T* AddEmpty() {
+        if (!slots_.TryPush(T{})) return nullptr;
+        return &slots_[slots_.Size() - 1];
     }
     // Back to the spare slot alone; the memory of a large folder is given back.
     void Clear() {

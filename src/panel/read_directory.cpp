@@ -38,7 +38,8 @@ class TagIndex {
         size_t buckets = 64;
         while (buckets < 2 * static_cast<size_t>(TagMemory.Last())) buckets *= 2;
         mask_ = buckets - 1;
-        slots_.Resize(buckets, 0);
+        ready_ = slots_.TryResize(buckets, 0);
+        if (!ready_) return;
         for (int32_t k = 1; k <= TagMemory.Last(); ++k) {
             if (TagMemory[k].Empty()) continue;
             size_t b = NameHash(TagMemory[k]);
@@ -53,6 +54,8 @@ class TagIndex {
             if (TagMemory[slots_[b]] == name) return true;
         return false;
     }
+    // Whether it had the memory for its buckets.
+    bool Ready() const { return ready_; }
 
   private:
     size_t NameHash(std::string_view name) const {
@@ -63,19 +66,22 @@ class TagIndex {
     dos::PodArray<int32_t> slots_;
     size_t mask_;
     bool names_ = false;
+    bool ready_ = false;
 };
 
 // Every match is examined, the first one too, so the first subdirectory of a root (where
 // no "." entry comes first) is listed. Only the cheap exact-attribute test is made here:
-// the host is not asked for sizes or permissions of names that are not kept.
+// the host is not asked for sizes or permissions of names that are not kept. A table that
+// cannot grow ends the pass, as a search that fails does.
 int32_t ReadSubdirectories() {
     dos::SearchRec rec;
     int status = dos::FindFirst(EntryPath("*.*"), SearchAll, &rec);
     while (status == 0) {
         if (rec.AttrEquals(PlainDirectory) && !IsDotEntry(rec.NameView())) {
-            DirEntry& entry = EntryTable.AddEmpty();
-            entry.Name.Assign(rec.NameView());
-            entry.Kind = 'D';
+            DirEntry* entry = EntryTable.AddEmpty();
+            if (!entry) break;
+            entry->Name.Assign(rec.NameView());
+            entry->Kind = 'D';
         }
         status = dos::FindNext(&rec);
     }
@@ -87,14 +93,16 @@ int32_t ReadSubdirectories() {
 // left to FillSizeText, so only the files a page shows cost the host a stat.
 int32_t ReadFiles() {
     const TagIndex tags;
+    if (!tags.Ready()) return EntryTable.Last();
     dos::SearchRec rec;
     int status = dos::FindFirst(EntryPath(FileMask), SearchAll, &rec);
     while (status == 0) {
         if (!rec.AttrEquals(PlainDirectory) && !rec.AttrEquals(ArchivedVolumeLabel)) {
-            DirEntry& entry = EntryTable.AddEmpty();
-            entry.Name.Assign(rec.NameView());
-            entry.Kind = 'N';
-            entry.Tagged = tags.Holds(entry.Name) ? 1 : 0;
+            DirEntry* entry = EntryTable.AddEmpty();
+            if (!entry) break;
+            entry->Name.Assign(rec.NameView());
+            entry->Kind = 'N';
+            entry->Tagged = tags.Holds(entry->Name) ? 1 : 0;
         }
         status = dos::FindNext(&rec);
     }
@@ -229,7 +237,9 @@ void ReadDirectory() {
     EmptyTables();
     WritePathLine();
     NoteDirectoryInUse(CurrentDir);
-    if (CurrentDir.Length() > 3) EntryTable.Add({ShortString<12>(".."), 'P', 0});
+    if (CurrentDir.Length() > 3) {
+        if (DirEntry* parent = EntryTable.AddEmpty()) *parent = {ShortString<12>(".."), 'P', 0};
+    }
     int32_t n = ReadSubdirectories();
     if (n > 0 && EntryTable[1].Kind == 'D' && n > 1) SortEntries(1, n);
     if (n > 0 && EntryTable[1].Kind == 'P' && n > 2) SortEntries(2, n);

@@ -93,21 +93,28 @@ void ApplyLine(std::string_view line) {
 void ReadConfigFile() {
     ConfigCount = 0;
     for (PlayerConfig& config : ConfigTable) config = PlayerConfig{};
-    // A file that cannot be opened gives no lines, and so the same stop as an empty one.
     // A file of UTF-8 is read as that; any other, as the CP437 it was written in.
     bool utf8 = false;
     dos::TextReader reader;
-    if (OpenConfigFile(reader, &utf8)) {
-        // A mark saved in front of the first line would make it another line (a comment a
-        // player line, a key line a player line).
-        reader.SkipUtf8Mark();
-        std::string line;
-        while (reader.ReadLine(&line, utf8 ? Utf8LineLimit : LineLimit)) {
-            if (utf8) line = dos::HostTextToCp437(line);
-            ApplyLine(std::string_view(line).substr(0, LineLimit));
-        }
-        reader.Close();
+    // A file that is there but cannot be opened (no descriptor left, no permission) is told
+    // as that: its lines may be fine.
+    if (!OpenConfigFile(reader, &utf8)) {
+        ExitStatus = 1;
+        StopStartUp({"",
+                     "The configuration file cannot be opened: " +
+                         dos::HostTextToCp437(reader.OpenFailure()) + ".",
+                     "(" + ConfigFileShown() + ")"});
+        return;
     }
+    // A mark saved in front of the first line would make it another line (a comment a
+    // player line, a key line a player line).
+    reader.SkipUtf8Mark();
+    std::string line;
+    while (reader.ReadLine(&line, utf8 ? Utf8LineLimit : LineLimit)) {
+        if (utf8) line = dos::HostTextToCp437(line);
+        ApplyLine(std::string_view(line).substr(0, LineLimit));
+    }
+    reader.Close();
     if (ConfigCount == 0) {
         StopStartUp({"", "There are no usable configuration lines in the configuration file.",
                      "(" + ConfigFileShown() + ")"});

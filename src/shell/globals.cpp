@@ -25,6 +25,7 @@ ShortString<255> OverlayPath;
 int CommandArgCount;
 char** CommandArgs;
 bool StartUpStopped;
+int ExitStatus;
 
 void SaveWholeScreen() {
     SaveRegion(1, 1, 80, 25, 0, DialogBuffer);
@@ -38,6 +39,7 @@ void InitGlobals() {
     QuitRequested = false;
     EmsAllowed = true;
     StartUpStopped = false;
+    ExitStatus = 0;
     Key = KeyCode{};
     CommandStart = 0;
     SavedCursorX = SavedCursorY = 0;

@@ -29,6 +29,7 @@ extern ShortString<255> OverlayPath;  // program path up to its last '\' + "quor
 extern int CommandArgCount;           // the program's arguments as the platform passed them
 extern char** CommandArgs;            // CommandArgs[0] is the program itself
 extern bool StartUpStopped;           // a start-up stop printed its lines; the program ends
+extern int ExitStatus;                // 0, or 1 when start-up stopped on a host failure
 
 // The whole screen kept in DialogBuffer under a dialog, the help window or a player run, and
 // put back.

@@ -6,12 +6,14 @@
 #include <initializer_list>
 #include <string_view>
 
-// Runs the whole program: start-up, main loop, exit. Returns the exit code (always 0).
+// Runs the whole program: start-up, main loop, exit. Returns the exit code: 0, or 1 when the
+// configuration file could not be opened. Without the memory it cannot go without, the
+// program ends with exit code 1 and a line on standard error (dos/memory.h).
 int RunShell(int argc, char** argv);
 
 // The three stages RunShell goes through; tests drive them one by one. StartUp returns
 // false when start-up stopped (usage text, invalid directory, configuration file), after
-// printing its lines; the program then ends with exit code 0.
+// printing its lines; the program then ends with exit code ExitStatus.
 bool StartUp(int argc, char** argv);
 void MainLoop();
 void ExitShell();

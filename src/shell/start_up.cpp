@@ -7,6 +7,7 @@
 #include "dos/drives.h"
 #include "dos/host_text.h"
 #include "dos/keyboard.h"
+#include "dos/memory.h"
 #include "panel/panel.h"
 #include "player/player.h"
 #include "shell/globals.h"
@@ -111,11 +112,12 @@ void ExitShell() {
 }
 
 int RunShell(int argc, char** argv) {
+    dos::EndOnLackOfMemory();
     dos::UseTerminalPresenter();
     dos::InitDrives(argc > 0 ? argv[0] : nullptr);
     if (StartUp(argc, argv)) {
         MainLoop();
         ExitShell();
     }
-    return 0;
+    return ExitStatus;
 }

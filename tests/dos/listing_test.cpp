@@ -435,13 +435,85 @@ TEST_F(Listing, ALargeReadIsInHostByteOrderWithTheNamesNamingGivesThem) {
     }
     dos::DosNameIndex index;
     dos::RetiredNames retired;
-    dos::GiveDosNames(named, bytes.data(), {}, nullptr, &retired, &index);
+    ASSERT_TRUE(dos::GiveDosNames(named, bytes.data(), {}, nullptr, &retired, &index));
     for (size_t i = 0; i < listing->Count(); ++i) {
         ASSERT_NE(listing->Entries[i].Dos[0], ' ') << listed[i];
         EXPECT_EQ(dos::FieldToName(listing->Entries[i].Dos), dos::FieldToName(named[i].Dos))
             << listed[i];
         EXPECT_EQ(listing->FindDos(listing->Entries[i].Dos), static_cast<long>(i)) << listed[i];
     }
+}
+
+// A read of a folder whose names, entries, index or sort room the host cannot give memory
+// for fails as an unreadable folder does (null, errno ENOMEM; a search finds no path) at
+// whichever request is refused, and nothing of it stays: the next read is whole. A folder of
+// 5,000 names sorts through mapped room, one of 100 through the heap.
+TEST_F(Listing, AReadWithoutMemoryFailsAsAnUnreadableFolderAndTheNextReadIsWhole) {
+    for (int count : {100, 5000}) {
+        SCOPED_TRACE(std::to_string(count) + " names");
+        std::string dir = "c/F" + std::to_string(count);
+        std::vector<qtest::TreeItem> tree;
+        for (int i = 0; i < count; ++i)
+            tree.push_back({dir + "/a fairly long host name " + std::to_string(i) + ".mod"});
+        MakeTree(tree);
+        std::string pattern = "C:\\F" + std::to_string(count) + "\\*.*";
+        const std::vector<Seen> whole = Search(pattern);
+        ASSERT_EQ(whole.size(), static_cast<size_t>(count) + 2);  // "." and ".." too
+        int refused = 0;
+        for (int nth = 1;; ++nth) {
+            dos::ForgetListings();
+            dos::faults::Reset();
+            dos::faults::FailAllocation(nth);
+            std::shared_ptr<dos::DirListing> listing = dos::ListDirectory(Host(dir));
+            if (dos::faults::AllocationCount() < nth) {  // the read asked no more
+                EXPECT_TRUE(listing);
+                dos::faults::Reset();
+                break;
+            }
+            ++refused;
+            int error = errno;
+            EXPECT_FALSE(listing) << "request " << nth;
+            EXPECT_EQ(error, ENOMEM) << "request " << nth;
+            dos::faults::Reset();
+            EXPECT_EQ(Search(pattern), whole) << "after request " << nth;
+        }
+        EXPECT_GE(refused, 3) << "names, entries, index and sort room";
+    }
+}
+
+// A copy into a folder whose cached read cannot grow for the new name drops the read, and
+// the next search reads the folder again: whichever request for memory is refused, the copy
+// is made (or, where a folder it needs cannot be read, fails and leaves nothing), and a
+// search shows what the disk holds.
+TEST_F(Listing, ACopyIntoAReadThatCannotGrowLeavesItToBeReadAgain) {
+    MakeTree({{"c/SRC/NEW.MOD", 10}, {"c/DST/OLD.MOD", 5}, {"c/DST/a long name.mod", 5}});
+    const std::vector<Seen> before = {{".", 0}, {"..", 0}, {"ALONGN~1.MOD", 5}, {"OLD.MOD", 5}};
+    std::vector<Seen> after = before;
+    after.insert(after.begin() + 3, {"NEW.MOD", 10});
+    int made = 0;
+    for (int nth = 1;; ++nth) {
+        std::filesystem::remove(Host("c/DST/NEW.MOD"));
+        dos::ForgetListings();
+        dos::faults::Reset();
+        Search("C:\\SRC\\*.*");
+        Search("C:\\DST\\*.*");
+        dos::faults::FailAllocation(nth);
+        bool copied = dos::CopyFile("C:\\SRC\\NEW.MOD", "C:\\DST\\NEW.MOD");
+        bool reached = dos::faults::AllocationCount() >= nth;
+        dos::faults::Reset();
+        made += copied ? 1 : 0;
+        std::vector<Seen> seen = Search("C:\\DST\\*.*");
+        std::sort(seen.begin(), seen.end(),
+                  [](const Seen& a, const Seen& b) { return a.Name < b.Name; });
+        EXPECT_EQ(seen, copied ? after : before) << "request " << nth;
+        EXPECT_EQ(HostExists("c/DST/NEW.MOD"), copied) << "request " << nth;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("c/DST")),
+                                std::filesystem::directory_iterator()),
+                  copied ? 3 : 2)
+            << "request " << nth;
+        if (!reached) break;
+    }
+    EXPECT_GE(made, 2) << "with the memory refused and with all of it";
 }
 
 }  // namespace

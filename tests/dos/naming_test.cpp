@@ -44,8 +44,8 @@ std::vector<std::string> DosNames(const std::vector<std::string>& hostNames,
     Names earlier = Earlier(before);
     dos::DosNameIndex index;
     dos::RetiredNames retired;
-    dos::GiveDosNames(names.Entries, names.Bytes.data(), earlier.Entries, earlier.Bytes.data(),
-                      &retired, &index);
+    EXPECT_TRUE(dos::GiveDosNames(names.Entries, names.Bytes.data(), earlier.Entries,
+                                  earlier.Bytes.data(), &retired, &index));
     std::vector<std::string> out;
     for (const dos::NamedEntry& e : names.Entries) {
         out.push_back(dos::FieldToName(e.Dos));
@@ -117,8 +117,8 @@ TEST(Naming, ANewNameBesideNamedOnesIsNamedAsByARead) {
         Earlier({{"SONG.MOD", "SONG.MOD"}, {"a  b.mod", "AB~1.MOD"}, {"x.mod", "SONG~1.MOD"}});
     dos::DosNameIndex index;
     dos::RetiredNames retired;
-    dos::GiveDosNames(named.Entries, named.Bytes.data(), earlier.Entries, earlier.Bytes.data(),
-                      &retired, &index);
+    ASSERT_TRUE(dos::GiveDosNames(named.Entries, named.Bytes.data(), earlier.Entries,
+                                  earlier.Bytes.data(), &retired, &index));
     for (const auto& [host, expected] : cases) {
         Names added({host});
         ASSERT_TRUE(
@@ -138,7 +138,7 @@ TEST(Naming, AnIndexKeptThroughManyInsertionsAndRemovalsFindsEveryName) {
     Names all(hostNames);
     std::vector<dos::NamedEntry> entries;
     dos::DosNameIndex index;
-    index.Clear(0);
+    ASSERT_TRUE(index.Clear(0));
     // Every other name first from the end, then the rest from the start: new names land at the
     // front, in the middle and at the back.
     std::vector<size_t> order;
@@ -148,7 +148,7 @@ TEST(Naming, AnIndexKeptThroughManyInsertionsAndRemovalsFindsEveryName) {
         size_t at = 0;
         while (at < entries.size() && entries[at].HostName < all.Entries[n].HostName) ++at;
         entries.insert(entries.begin() + static_cast<long>(at), all.Entries[n]);
-        index.Inserted(entries.data(), entries.size(), at);
+        ASSERT_TRUE(index.Inserted(entries.data(), entries.size(), at));
     }
     auto expectEveryNameFound = [&] {
         for (size_t i = 0; i < entries.size(); ++i) {

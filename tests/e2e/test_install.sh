@@ -5,9 +5,10 @@
 # directory reads the configuration of the install folder and not one in the working
 # directory, that Alt-P plays a tagged file through the installed quorvel-show and
 # quorvel-play, that a second install keeps an edited QUORVEL.CFG, that both manual pages
-# render without warnings where man is at hand, and that QUORVEL.DOC is their text. Then the
-# Debian package that cpack makes: its files and conffile, the unpacked shell's first
-# screen, and lintian's verdict where lintian is at hand.
+# render without warnings where man is at hand (in the C locale too), and that QUORVEL.DOC is
+# their text. Then the Debian package that cpack makes: its files and conffile, its programs
+# bound at start and without compiler notes, the unpacked shell's first screen, and
+# lintian's verdict where lintian is at hand.
 # Usage: test_install.sh BUILD_DIR
 set -euo pipefail
 
@@ -106,11 +107,15 @@ cmp -s <(grep -v 'my own player' "$dir/QUORVEL.CFG") "$dir/QUORVEL.CFG.new" ||
     fail "QUORVEL.CFG.new is not the configuration of this install"
 
 if command -v man >/dev/null; then
+    # render_page PAGE [LOCALE]: in the test's locale, or in another (C: ASCII alone).
     render_page() {
-        MANWIDTH=80 man -l --warnings "$prefix/share/man/man1/$1" \
+        env ${2:+LC_ALL=$2} MANWIDTH=80 man -l --warnings "$prefix/share/man/man1/$1" \
             >"$work/page" 2>"$work/page-warnings" || fail "man could not render $1"
-        [ ! -s "$work/page-warnings" ] || fail "$1 warnings: $(cat "$work/page-warnings")"
+        [ ! -s "$work/page-warnings" ] || fail "$1 warnings (${2:-}): $(cat "$work/page-warnings")"
     }
+    render_page quorvel-play.1 C
+    render_page quorvel.1 C
+    grep -q 'a > mark' "$work/page" || fail "quorvel.1 in the C locale has no > tag mark"
     render_page quorvel.1
     for section in KEYS "CONFIGURATION FILE" ENVIRONMENT QUORVEL-PLAY "EXIT STATUS"; do
         grep -q "^$section" "$work/page" || fail "quorvel.1 has no $section section"
@@ -174,6 +179,13 @@ cmp -s "$lib/QUORVEL.DOC" "$dir/QUORVEL.DOC" || fail "the package's QUORVEL.DOC 
 grep -q $'^/usr/lib/quorvel/quorvel-play xmp\r$' "$root/etc/quorvel/QUORVEL.CFG" ||
     fail "the package's QUORVEL.CFG has no xmp line"
 [ "$("$root/usr/bin/quorvel" --version)" = "Quorvel v1.3" ] || fail "the unpacked shell's --version"
+# The programs are bound at start (full RELRO) and carry no compiler notes.
+if command -v readelf >/dev/null; then
+    for f in quorvel quorvel-play; do
+        readelf -d "$lib/$f" | grep -q 'BIND_NOW' || fail "$f is not linked with -z now"
+        ! readelf -S "$lib/$f" | grep -qF '.comment' || fail "$f still has a .comment section"
+    done
+fi
 
 # The link names the conffile where the package puts it; here it is in the unpacked tree.
 ln -sfn "$root/etc/quorvel/QUORVEL.CFG" "$lib/QUORVEL.CFG"

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/faults.h"
+#include "dos/internal/listing.h"
 #include "panel_test.h"
 
 namespace paneltest {
@@ -184,6 +186,47 @@ TEST_F(ReadDirectoryTest, UnreadableDirectoryLeavesOnlyTheParentEntry) {
     Reread("C:\\A\\LOCKED\\");
     EXPECT_EQ(EntryCount, 1);
     EXPECT_EQ(EntryTable[1].Kind, 'P');
+}
+
+// Entering a folder while memory runs short (every request from one on refused, as under a
+// low ulimit -v): whether the runtime's read of the folder or the panel's table is refused,
+// the read ends there as a failed search ends it, the table holds what was read in order
+// (only the parent entry where the folder could not be read at all), the panel agrees with
+// it, and the next read with memory is whole.
+TEST_F(ReadDirectoryTest, AReadThatRunsOutOfMemoryEndsAndTheShellGoesOn) {
+    std::vector<qtest::TreeItem> tree;
+    for (int i = 0; i < 40; ++i) tree.push_back({"c/A/BIG/folder " + std::to_string(i) + "/"});
+    for (int i = 0; i < 600; ++i) tree.push_back({"c/A/BIG/a long file name " + std::to_string(i)});
+    MakeTree(tree);
+    StartIn("c/A");
+    Reread("C:\\A\\BIG\\");
+    const std::vector<std::string> whole = Names(1, EntryCount);
+    ASSERT_EQ(whole.size(), 641u);
+    int partial = 0, parentOnly = 0;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE("memory refused from request " + std::to_string(nth));
+        dos::ForgetListings();
+        Reread("C:\\A\\");
+        dos::faults::Reset();
+        dos::faults::FailAllocation(nth, true);
+        Press({Down, Enter});
+        bool reached = dos::faults::AllocationCount() >= nth;
+        dos::faults::Reset();
+        ASSERT_EQ(CurrentDir.Str(), "C:\\A\\BIG\\");
+        ASSERT_EQ(EntryCount, EntryTable.Last());
+        ASSERT_LE(DirCount, EntryCount);
+        std::vector<std::string> read = Names(1, EntryCount);
+        ASSERT_LE(read.size(), whole.size());
+        EXPECT_TRUE(std::equal(read.begin(), read.end(), whole.begin()));
+        ExpectPanelConsistent();
+        partial += read.size() > 1 && read.size() < whole.size();
+        parentOnly += read.size() == 1;
+        RereadWithBarOnFirst();
+        EXPECT_EQ(Names(1, EntryCount), whole);
+        if (!reached) break;
+    }
+    EXPECT_GT(partial, 0) << "the panel's table refused";
+    EXPECT_GT(parentOnly, 0) << "the folder's read refused";
 }
 
 TEST_F(ReadDirectoryTest, PathLineIsCutAtTheHeaderBoxEdge) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "dos/faults.h"
 #include "panel/panel.h"
 #include "player/player.h"
 #include "shell/globals.h"
@@ -258,15 +260,38 @@ TEST_F(ConfigFileTest, MessageShowsTheWholeOfTheLongestPath) {
                   exeDir + ")\n");
 }
 
-TEST_F(ConfigFileTest, FileThatCannotBeOpenedIsLikeOneWithoutLines) {
-    // A named pipe exists as a file but is never opened for reading (it could block).
-    ASSERT_EQ(std::remove(Host("c/QUORVEL/QUORVEL.CFG").c_str()), 0);
-    MakeTree({{"c/QUORVEL/QUORVEL.CFG", 0, qtest::Fifo}});
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(Start());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "\nThere are no usable configuration lines in the configuration file.\n"
-              "(C:\\QUORVEL\\QUORVEL.CFG)\n");
+// A file that is there but cannot be opened is told as that, with the host's reason, and the
+// program ends with status 1: its lines may be fine. A named pipe is never opened for
+// reading (it could block).
+TEST_F(ConfigFileTest, FileThatCannotBeOpenedIsToldWithItsCause) {
+    struct Case {
+        const char* label;
+        int error;  // the open fails so; 0 for the named pipe
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"no descriptor left", EMFILE, "Too many open files"},
+        {"no permission", EACCES, "Permission denied"},
+        {"named pipe", 0, "Not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(std::remove(Host("c/QUORVEL/QUORVEL.CFG").c_str()), 0);
+        if (c.error) {
+            WriteConfig("PLAY.EXE\r\n");
+            dos::faults::FailCall(dos::faults::Call::Open, 1, c.error);
+        } else {
+            MakeTree({{"c/QUORVEL/QUORVEL.CFG", 0, qtest::Fifo}});
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(Start());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "\nThe configuration file cannot be opened: "s + c.cause +
+                      ".\n(C:\\QUORVEL\\QUORVEL.CFG)\n");
+        EXPECT_EQ(ExitStatus, 1);
+        EXPECT_EQ(ConfigCount, 0);
+        dos::faults::Reset();
+    }
 }
 
 TEST_F(ConfigFileTest, HostileBytesNeverCrash) {

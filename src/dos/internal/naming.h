@@ -48,11 +48,12 @@ struct NamedEntry {
 // An open hash of the DOS names of a directory's entries, with linear probing: the entry
 // index + 1 in the low bits of a slot, 0 when free, and bits of the name's hash above them,
 // so that a probe passes other names without reading their entries. Sized for every entry at
-// a load of at most 7/8.
+// a load of at most 7/8. Where the host has not the memory for its slots, Clear, Inserted and
+// Rebuild answer false and leave it empty.
 class DosNameIndex {
   public:
     // Empty, with room for count entries.
-    void Clear(size_t count);
+    [[nodiscard]] bool Clear(size_t count);
     // Index of the entry with this DOS name in field form, or -1.
     long Find(const NamedEntry* entries, const char* field) const;
     // Adds entry's DOS name, which no entry holds yet.
@@ -64,15 +65,15 @@ class DosNameIndex {
     // HolderOrAdd.
     void Prefetch(uint32_t hash) const;
     // Entry `at` is new and the entries from there on have moved up one place.
-    void Inserted(const NamedEntry* entries, size_t count, size_t at);
+    [[nodiscard]] bool Inserted(const NamedEntry* entries, size_t count, size_t at);
     // Entry `at` gives up its DOS name, if it holds one; the entries stay where they are.
     void Remove(const NamedEntry* entries, size_t at);
     // Every entry that has a DOS name, at the positions they now have.
-    void Rebuild(const NamedEntry* entries, size_t count);
+    [[nodiscard]] bool Rebuild(const NamedEntry* entries, size_t count);
 
   private:
     // Every entry that has a DOS name, at the positions they now have, with room for `room`.
-    void Rebuild(const NamedEntry* entries, size_t count, size_t room);
+    bool Rebuild(const NamedEntry* entries, size_t count, size_t room);
     // The slot where a probe for field ends: the one of the entry that holds it (*holder),
     // else the first free one (*holder -1).
     size_t Probe(const NamedEntry* entries, const char* field, uint32_t hash, long* holder) const;
@@ -114,10 +115,11 @@ void OwnDosName(std::string_view hostName, NamedEntry* entry, std::string* cp437
 // with its own form from step 1) get their DOS names, and index holds them all. earlier is
 // an earlier naming of the directory (in host byte order of its names in earlierNames); its
 // host names keep the DOS names they had, and those that are gone join retired, whose names
-// no other host name takes.
-void GiveDosNames(std::span<NamedEntry> entries, const char* names,
-                  std::span<const NamedEntry> earlier, const char* earlierNames,
-                  RetiredNames* retired, DosNameIndex* index);
+// no other host name takes. False (errno ENOMEM) when the index cannot have the memory it
+// needs.
+[[nodiscard]] bool GiveDosNames(std::span<NamedEntry> entries, const char* names,
+                                std::span<const NamedEntry> earlier, const char* earlierNames,
+                                RetiredNames* retired, DosNameIndex* index);
 
 // A new host name beside named entries (entry holds its own form from step 1): its plain
 // name when that is free, else the first free alias of its stem, passing the names retired
