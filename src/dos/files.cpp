@@ -417,13 +417,34 @@ bool SameHostFile(const std::string& a, const std::string& b) {
     return HostStat(a.c_str(), &st) == 0 && IsFileOf(b, st);
 }
 
+// What of its source's permissions a copy must hold where its file system can hold them.
+enum class Permissions {
+    AsHeld,        // a copy: the bytes and the time are the copy, permissions as far as held
+    ReadOnlyKept,  // a move: a read-only file stays read-only where the flag can be held
+};
+
+// The answers to chmod of a file system that keeps no Unix permissions (FAT and exFAT
+// through FUSE, phones, many network mounts): not implemented, not supported, or refused
+// for every mode it cannot hold (a FAT volume holds a read-only flag and no modes).
+bool KeepsNoPermissions(int error) {
+    return error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
 // Gives a copy its permissions. A file made with them may have fewer (the umask and a
 // directory's default ACL take some away), and a temporary with a name has only the owner's:
-// only then are they set.
-bool GiveMode(int fd, mode_t mode) {
+// only then are they set. Where the file system keeps no permissions the copy is complete
+// without them, as cp makes it without -p; a moved read-only file is then made read-only
+// as the file system can hold it (its own mode without the write bits), and fails only when
+// that change fails for another reason.
+bool GiveMode(int fd, mode_t mode, Permissions wanted) {
     struct stat st;
     if (HostFstat(fd, &st) != 0) return false;
-    return (st.st_mode & 0777) == mode || HostFchmod(fd, mode) == 0;
+    mode_t now = st.st_mode & 0777;
+    if (now == mode || HostFchmod(fd, mode) == 0) return true;
+    if (!KeepsNoPermissions(errno)) return false;
+    bool readOnly = !(mode & S_IWUSR);
+    if (wanted == Permissions::AsHeld || !readOnly || !(now & 0222)) return true;
+    return HostFchmod(fd, now & ~0222) == 0 || KeepsNoPermissions(errno);
 }
 
 // Where the host has no files without a name: a temporary name, held for removal should a
@@ -491,7 +512,8 @@ bool PlaceCopy(int out, std::string temporary, const std::string& to, Existing e
 // once complete. Hosts without such files get a temporary name, removed on a failure and on
 // a signal that ends the program.
 bool CopyHostFile(const std::string& from, const std::string& to, Existing existing, Flush flush,
-                  struct stat* copied = nullptr, const struct stat* seen = nullptr) {
+                  Permissions permissions, struct stat* copied = nullptr,
+                  const struct stat* seen = nullptr) {
     struct stat source;
     int in = OpenRegularForReading(from, &source, seen);
     if (in < 0) return false;
@@ -514,7 +536,7 @@ bool CopyHostFile(const std::string& from, const std::string& to, Existing exist
     // A copy that takes long is a wait: what the program drew before it is shown first.
     if (source.st_size >= LongCopyBytes) Present();
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    bool written = CopyBytes(in, out, source.st_size) && GiveMode(out, mode) &&
+    bool written = CopyBytes(in, out, source.st_size) && GiveMode(out, mode, permissions) &&
                    HostFutimens(out, times) == 0 && (!durable || HostSync(out) == 0);
     HostClose(in);
     ListingUpdate update(dir);
@@ -760,7 +782,8 @@ bool RenameOrCopyHostFile(const Located& source, const std::string& to, Existing
     bool deferred = MoveRun.Open && existing == Existing::Refuse;
     struct stat copied;
     const struct stat* seen = source.Seen ? &*source.Seen : nullptr;
-    if (!CopyHostFile(from, to, existing, deferred ? Flush::No : Flush::ToDisk, &copied, seen))
+    if (!CopyHostFile(from, to, existing, deferred ? Flush::No : Flush::ToDisk,
+                      Permissions::ReadOnlyKept, &copied, seen))
         return false;
     if (!deferred) return RemoveSourceOfMove(from, to, copied, existing);
     MoveRun.Pending.push_back({source.Full, from, to, copied});
@@ -837,7 +860,8 @@ bool Transfer(std::string_view source, std::string_view target, bool moving, Exi
     bool done = moving ? MoveHostFile(from, entry.Host, existing)
                        : CopyHostFile(from.Host, entry.Host, existing,
                                       existing == Existing::Replace ? Flush::ToDisk : Flush::No,
-                                      nullptr, from.Seen ? &*from.Seen : nullptr);
+                                      Permissions::AsHeld, nullptr,
+                                      from.Seen ? &*from.Seen : nullptr);
     if (done && made) *made = DosPathOfTarget(to, entry.Host);
     return done;
 }

@@ -201,6 +201,58 @@ TEST_F(FilesTest, CopyKeepsPermissionsThatTheUmaskWouldTakeAway) {
     umask(umaskBefore);
 }
 
+// A file system that keeps no Unix permissions answers chmod so: the copy is a copy all the
+// same, with the bytes and the time; a moved read-only file is made read-only as the file
+// system can hold it. A chmod that fails otherwise fails the copy, and leaves nothing.
+TEST_F(FilesTest, ACopyOntoAFileSystemWithoutPermissionsKeepsBytesAndTime) {
+    using dos::faults::Call;
+    struct Case {
+        const char* what;
+        bool move;
+        int first, second;  // errors of the first and second chmod (0: made)
+        bool done;
+        mode_t mode;  // of the target
+    } cases[] = {
+        {"copy, ENOSYS", false, ENOSYS, 0, true, 0600},
+        {"copy, EOPNOTSUPP", false, EOPNOTSUPP, 0, true, 0600},
+        {"copy, EPERM", false, EPERM, 0, true, 0600},
+        {"move, the read-only flag as held", true, EPERM, 0, true, 0400},
+        {"move, no flag can be held", true, ENOSYS, ENOSYS, true, 0600},
+        {"move, EOPNOTSUPP then EPERM", true, EOPNOTSUPP, EPERM, true, 0600},
+        {"copy, EIO", false, EIO, 0, false, 0},
+        {"move, the flag fails otherwise", true, EPERM, EIO, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Host("c"));
+        std::filesystem::remove_all(Host("d"));
+        MakeTree({{"c/SONG.MOD", 5000, qtest::ReadOnly}, {"d/"}});
+        struct timespec times[2] = {{1000000, 0}, {1234567890, 0}};
+        utimensat(AT_FDCWD, Host("c/SONG.MOD").c_str(), times, 0);
+        dos::ForgetListings();
+        dos::faults::Reset();
+        // A temporary with a name, made with the owner's permissions alone, as on FAT.
+        dos::faults::FailCall(Call::Create, 1, EOPNOTSUPP);
+        if (c.move) dos::faults::MoveAcrossFileSystems();
+        dos::faults::FailCall(Call::Chmod, 1, c.first);
+        if (c.second) dos::faults::FailCall(Call::Chmod, 2, c.second);
+        bool done = c.move ? dos::MoveFile("C:\\SONG.MOD", "D:\\SONG.MOD")
+                           : dos::CopyFile("C:\\SONG.MOD", "D:\\SONG.MOD");
+        EXPECT_EQ(done, c.done);
+        EXPECT_EQ(HostExists("c/SONG.MOD"), !(c.move && c.done));
+        if (!c.done) {
+            EXPECT_TRUE(HostNames("d").empty());
+            continue;
+        }
+        EXPECT_EQ(HostNames("d"), std::vector<std::string>{"SONG.MOD"});
+        EXPECT_EQ(ReadHostFile("d/SONG.MOD"), Content(5000));
+        EXPECT_EQ(Mode("d/SONG.MOD"), c.mode);
+        struct stat st;
+        ASSERT_EQ(stat(Host("d/SONG.MOD").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
+    }
+}
+
 TEST_F(FilesTest, CopyRefusesAnExistingTargetAndAnythingButARegularFile) {
     MakeTree({{"c/A.TXT", 3},
               {"d/A.TXT", 9},
