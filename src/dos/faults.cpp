@@ -23,6 +23,7 @@ uint64_t writeLimit = std::numeric_limits<uint64_t>::max();
 bool renameFails = false;
 bool moveAcross = false;
 bool noReplaceFails = false;
+bool coarseTimes = false;
 bool counting = false;
 std::vector<Armed> armed;
 int counts[CallKinds] = {};
@@ -51,6 +52,10 @@ void RenameWithoutNoReplace() {
     noReplaceFails = true;
 }
 
+void StampTimesCoarsely() {
+    coarseTimes = true;
+}
+
 void FailCall(Call kind, int nth, int error) {
     armed.push_back({kind, nth, error, nullptr});
     counting = true;
@@ -70,6 +75,7 @@ void Reset() {
     renameFails = false;
     moveAcross = false;
     noReplaceFails = false;
+    coarseTimes = false;
     counting = false;
     armed.clear();
     std::fill(std::begin(counts), std::end(counts), 0);
@@ -101,6 +107,10 @@ bool MovesAcrossFileSystems() {
 
 bool NoReplaceRenameFails() {
     return noReplaceFails;
+}
+
+bool TimesStampedCoarsely() {
+    return coarseTimes;
 }
 
 bool Inject(Call kind) {

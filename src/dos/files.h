@@ -67,6 +67,8 @@ bool CopyFile(std::string_view source, std::string_view target, std::string* mad
 // Renames on one host file system; otherwise copies as above and removes the source only
 // after the copy is complete, and only while its path still names the very file that was
 // copied (another program's new version saved over it meanwhile stays, and the move fails).
+// Where the change time cannot tell a new version (FAT's 2-second times without nanoseconds,
+// FUSE and network file systems), the source must also still hold the copy's bytes.
 // A failure leaves the source where and as it was.
 bool MoveFile(std::string_view source, std::string_view target, std::string* made = nullptr,
               std::string* found = nullptr, const RoomCheck& room = {});
