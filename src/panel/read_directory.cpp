@@ -181,7 +181,10 @@ void WritePathLine() {
     WriteAt(3, 4, line, 12, 0);
 }
 
+// A re-read shows the folder as it is now, also where another program's change would not
+// show in the times of a cached read (FUSE, network file systems).
 void ReadDirectory() {
+    dos::ReadAfreshUnlessWatched(CurrentDir.View());
     EmptyTables();
     WritePathLine();
     if (CurrentDir.Length() > 3) EntryTable.Add({ShortString<12>(".."), 'P', 0});
