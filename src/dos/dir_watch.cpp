@@ -24,9 +24,7 @@ int InotifyDescriptor() {
 }
 
 // File systems whose directories can change without this machine's kernel seeing it.
-bool ReportsEveryChange(int dirFd) {
-    struct statfs fs;
-    if (fstatfs(dirFd, &fs) != 0) return false;
+bool ReportsEveryChange(const struct statfs& fs) {
     switch (static_cast<uint32_t>(fs.f_type)) {
         case 0x6969:      // NFS
         case 0x517B:      // SMB
@@ -46,9 +44,15 @@ bool ReportsEveryChange(int dirFd) {
 
 }  // namespace
 
+bool FileSystemReportsEveryChange(const char* path) {
+    struct statfs fs;
+    return statfs(path, &fs) == 0 && ReportsEveryChange(fs);
+}
+
 int WatchDirectory(int dirFd) {
     int inotify = InotifyDescriptor();
-    if (inotify < 0 || !ReportsEveryChange(dirFd)) return -1;
+    struct statfs fs;
+    if (inotify < 0 || fstatfs(dirFd, &fs) != 0 || !ReportsEveryChange(fs)) return -1;
     // Through the open descriptor, so that the watch is on the very directory that was read.
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", dirFd);

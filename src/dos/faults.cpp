@@ -24,6 +24,7 @@ uint64_t writeLimit = std::numeric_limits<uint64_t>::max();
 bool renameFails = false;
 bool moveAcross = false;
 bool noReplaceFails = false;
+bool coarseTimes = false;
 bool counting = false;
 std::vector<Armed> armed;
 int counts[CallKinds] = {};
@@ -55,6 +56,10 @@ void RenameWithoutNoReplace() {
     noReplaceFails = true;
 }
 
+void StampTimesCoarsely() {
+    coarseTimes = true;
+}
+
 void FailCall(Call kind, int nth, int error) {
     armed.push_back({kind, nth, error, nullptr});
     counting = true;
@@ -83,6 +88,7 @@ void Reset() {
     renameFails = false;
     moveAcross = false;
     noReplaceFails = false;
+    coarseTimes = false;
     counting = false;
     armed.clear();
     std::fill(std::begin(counts), std::end(counts), 0);
@@ -124,6 +130,10 @@ bool AllocationFails() {
     if (failedAllocation == 0) return false;
     return allocations == failedAllocation ||
            (allocationsStayRefused && allocations > failedAllocation);
+}
+
+bool TimesStampedCoarsely() {
+    return coarseTimes;
 }
 
 bool Inject(Call kind) {

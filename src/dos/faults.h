@@ -40,6 +40,9 @@ void MoveAcrossFileSystems();
 // Renames that must not replace an existing name fail with EINVAL, as on a file system
 // that cannot make them, so the file services take their other way.
 void RenameWithoutNoReplace();
+// Looks at entries report times in whole 2-second steps without nanoseconds, as a FAT
+// volume stamps them: a change within one step leaves a file's times as they were.
+void StampTimesCoarsely();
 // The nth call of that kind from the last Reset on (1 = the first) fails with errno `error`
 // instead of being made.
 void FailCall(Call kind, int nth, int error);
@@ -68,6 +71,7 @@ bool MovesAcrossFileSystems();
 bool NoReplaceRenameFails();
 // Consulted before each request for a large table's memory: true when it is to be refused.
 bool AllocationFails();
+bool TimesStampedCoarsely();
 // Consulted before each host call of the file services: counts it, runs the action armed
 // for it, and answers true (errno set) when the call is to fail instead of being made.
 bool Inject(Call kind);

@@ -36,6 +36,7 @@
 #include "dos/console.h"
 #include "dos/faults.h"
 #include "dos/find.h"
+#include "dos/internal/dir_watch.h"
 #include "dos/internal/listing.h"
 #include "dos/internal/names.h"
 #include "dos/internal/pending.h"
@@ -50,14 +51,20 @@ using faults::Call;
 
 // The host calls of the file services, each offered first to the fault seam of the tests,
 // which may fail it (errno set) or run a test's action before it.
+// A look at an entry, with its times as the seam may stamp them (in FAT's 2-second steps).
+int Looked(int result, struct stat* st) {
+    if (result != 0 || !faults::TimesStampedCoarsely()) return result;
+    for (timespec* t : {&st->st_atim, &st->st_mtim, &st->st_ctim}) *t = {t->tv_sec & ~1L, 0};
+    return 0;
+}
 int HostStat(const char* path, struct stat* st) {
-    return faults::Inject(Call::Stat) ? -1 : stat(path, st);
+    return faults::Inject(Call::Stat) ? -1 : Looked(stat(path, st), st);
 }
 int HostLstat(const char* path, struct stat* st) {
-    return faults::Inject(Call::Stat) ? -1 : lstat(path, st);
+    return faults::Inject(Call::Stat) ? -1 : Looked(lstat(path, st), st);
 }
 int HostFstat(int fd, struct stat* st) {
-    return faults::Inject(Call::Stat) ? -1 : fstat(fd, st);
+    return faults::Inject(Call::Stat) ? -1 : Looked(fstat(fd, st), st);
 }
 // The calls that may change a directory check the cached reads under update just before
 // they are made (RecheckListingUpdates), after the seam: a test's action there is a change
@@ -264,18 +271,22 @@ enum class Removal {
     Failed,   // it could not be removed and stays as it was
 };
 
-// Removes the entry at path only while it is still `file`. Looked at under its own name, the
-// entry could be replaced by another program's file between the look and the removal; so it
-// is first set aside under a fresh name, looked at there, and then removed, or given its name
-// back when it is not the file.
-Removal RemoveIfStill(const std::string& path, const struct stat& file, bool followLinks) {
+bool SameBytes(const std::string& a, const std::string& b);
+
+// Removes the entry at path only while it is still `file` (and, when sameBytesAs is given,
+// holds the bytes of that file). Looked at under its own name, the entry could be replaced
+// by another program's file between the look and the removal; so it is first set aside
+// under a fresh name, looked at there, and then removed, or given its name back when it is
+// not the file.
+Removal RemoveIfStill(const std::string& path, const struct stat& file, bool followLinks,
+                      const std::string* sameBytesAs = nullptr) {
     std::string aside;
     if (!RenameAside(path, &aside)) return errno == ENOENT ? Removal::Removed : Removal::Failed;
     struct stat now;
     bool looked =
         (followLinks ? HostStat(aside.c_str(), &now) : HostLstat(aside.c_str(), &now)) == 0;
     bool same = looked && now.st_dev == file.st_dev && now.st_ino == file.st_ino &&
-                now.st_size == file.st_size;
+                now.st_size == file.st_size && (!sameBytesAs || SameBytes(aside, *sameBytesAs));
     if (same && HostUnlink(aside.c_str()) == 0) {
         ReleasePending();
         return Removal::Removed;
@@ -418,13 +429,34 @@ bool SameHostFile(const std::string& a, const std::string& b) {
     return HostStat(a.c_str(), &st) == 0 && IsFileOf(b, st);
 }
 
+// What of its source's permissions a copy must hold where its file system can hold them.
+enum class Permissions {
+    AsHeld,        // a copy: the bytes and the time are the copy, permissions as far as held
+    ReadOnlyKept,  // a move: a read-only file stays read-only where the flag can be held
+};
+
+// The answers to chmod of a file system that keeps no Unix permissions (FAT and exFAT
+// through FUSE, phones, many network mounts): not implemented, not supported, or refused
+// for every mode it cannot hold (a FAT volume holds a read-only flag and no modes).
+bool KeepsNoPermissions(int error) {
+    return error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
 // Gives a copy its permissions. A file made with them may have fewer (the umask and a
 // directory's default ACL take some away), and a temporary with a name has only the owner's:
-// only then are they set.
-bool GiveMode(int fd, mode_t mode) {
+// only then are they set. Where the file system keeps no permissions the copy is complete
+// without them, as cp makes it without -p; a moved read-only file is then made read-only
+// as the file system can hold it (its own mode without the write bits), and fails only when
+// that change fails for another reason.
+bool GiveMode(int fd, mode_t mode, Permissions wanted) {
     struct stat st;
     if (HostFstat(fd, &st) != 0) return false;
-    return (st.st_mode & 0777) == mode || HostFchmod(fd, mode) == 0;
+    mode_t now = st.st_mode & 0777;
+    if (now == mode || HostFchmod(fd, mode) == 0) return true;
+    if (!KeepsNoPermissions(errno)) return false;
+    bool readOnly = !(mode & S_IWUSR);
+    if (wanted == Permissions::AsHeld || !readOnly || !(now & 0222)) return true;
+    return HostFchmod(fd, now & ~0222) == 0 || KeepsNoPermissions(errno);
 }
 
 // Where the host has no files without a name: a temporary name, held for removal should a
@@ -492,7 +524,8 @@ bool PlaceCopy(int out, std::string temporary, const std::string& to, Existing e
 // once complete. Hosts without such files get a temporary name, removed on a failure and on
 // a signal that ends the program.
 bool CopyHostFile(const std::string& from, const std::string& to, Existing existing, Flush flush,
-                  struct stat* copied = nullptr, const struct stat* seen = nullptr) {
+                  Permissions permissions, struct stat* copied = nullptr,
+                  const struct stat* seen = nullptr) {
     struct stat source;
     int in = OpenRegularForReading(from, &source, seen);
     if (in < 0) return false;
@@ -515,7 +548,7 @@ bool CopyHostFile(const std::string& from, const std::string& to, Existing exist
     // A copy that takes long is a wait: what the program drew before it is shown first.
     if (source.st_size >= LongCopyBytes) Present();
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    bool written = CopyBytes(in, out, source.st_size) && GiveMode(out, mode) &&
+    bool written = CopyBytes(in, out, source.st_size) && GiveMode(out, mode, permissions) &&
                    HostFutimens(out, times) == 0 && (!durable || HostSync(out) == 0);
     HostClose(in);
     ListingUpdate update(dir);
@@ -654,24 +687,69 @@ bool SameVersion(const struct stat& now, const struct stat& copied) {
            now.st_ctim.tv_nsec == copied.st_ctim.tv_nsec;
 }
 
+// Whether a file's change time tells each new version of it: one with nanoseconds, on a file
+// system whose every change this machine's kernel stamps. A FAT volume stamps the modification
+// time alone, in 2-second steps, and gives it as the change time, which a program may set back
+// (as a tag editor does that keeps a file's time); a FUSE or network file system's times may
+// be cached, or made up. A time without nanoseconds is taken for one of such a grain.
+bool ChangeTimeTellsVersions(const std::string& host, const struct stat& copied) {
+    return copied.st_ctim.tv_nsec != 0 && FileSystemReportsEveryChange(host.c_str());
+}
+
+// Whether two regular files hold the same bytes (false where either cannot be read).
+bool SameBytes(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    int one = OpenRegularForReading(a, &first);
+    if (one < 0) return false;
+    int two = OpenRegularForReading(b, &second);
+    bool same = two >= 0 && first.st_size == second.st_size;
+    std::vector<char> bytes(same ? 2 * CopyBufferBytes : 0);
+    while (same) {
+        ssize_t n = HostRead(one, bytes.data(), CopyBufferBytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            same = n == 0 && HostRead(two, bytes.data(), 1) == 0;
+            break;
+        }
+        ssize_t got = 0;
+        while (same && got < n) {
+            ssize_t m = HostRead(two, bytes.data() + CopyBufferBytes + got,
+                                 static_cast<size_t>(n - got));
+            if (m < 0 && errno == EINTR) continue;
+            same = m > 0;
+            got += std::max<ssize_t>(m, 0);
+        }
+        same = same && std::memcmp(bytes.data(), bytes.data() + CopyBufferBytes,
+                                   static_cast<size_t>(n)) == 0;
+    }
+    HostClose(one);
+    if (two >= 0) HostClose(two);
+    return same;
+}
+
 enum class SourceLeft {
     Removed,   // the move is complete
     Replaced,  // another program saved a new version over the source: both stay
     Kept,      // it could not be removed and stays as it was
 };
 
-// Removes a moved file's source once its copy is complete and on the disk, if its path still
-// names the very file that was copied: another program may have saved a new version there
-// since (a new file renamed over the old one), which must stay. A source that another program
-// removed meanwhile is gone as the move wants it.
-SourceLeft RemoveMovedSource(const std::string& host, const struct stat& copied) {
+// Removes a moved file's source once its copy `to` is complete and on the disk, if its path
+// still names the very file that was copied: another program may have saved a new version
+// there since (a new file renamed over the old one, or the old one edited in place), which
+// must stay. Where the change time cannot tell a new version, the source's bytes are compared
+// with the copy's once it is set aside for its removal: a source removed held the bytes of its
+// copy when it was set aside.
+// A source that another program removed meanwhile is gone as the move wants it.
+SourceLeft RemoveMovedSource(const std::string& host, const struct stat& copied,
+                             const std::string& to) {
     struct stat st;
     if (HostStat(host.c_str(), &st) != 0)
         return errno == ENOENT ? SourceLeft::Removed : SourceLeft::Kept;
     if (!SameVersion(st, copied)) return SourceLeft::Replaced;
     std::string dir = HostDirOf(host);
     ListingUpdate update(dir);
-    switch (RemoveIfStill(host, copied, true)) {
+    bool byBytes = !ChangeTimeTellsVersions(host, copied);
+    switch (RemoveIfStill(host, copied, true, byBytes ? &to : nullptr)) {
         case Removal::Removed:
             // Not flushed: a crash that undoes the removal leaves the file in both places,
             // which loses nothing, and a flush of the source's directory per file would cost
@@ -743,7 +821,7 @@ bool FlushTargetFileSystems() {
 // stays beside the copy of the old version. False when the move failed.
 bool RemoveSourceOfMove(const std::string& from, const std::string& to, const struct stat& copied,
                         Existing existing) {
-    SourceLeft left = RemoveMovedSource(from, copied);
+    SourceLeft left = RemoveMovedSource(from, copied, to);
     if (left == SourceLeft::Kept && existing == Existing::Refuse) UnlinkHostEntry(to);
     return left == SourceLeft::Removed;
 }
@@ -775,7 +853,8 @@ bool RenameOrCopyHostFile(const Located& source, const std::string& to, Existing
     bool deferred = MoveRun.Open && existing == Existing::Refuse;
     struct stat copied;
     const struct stat* seen = source.Seen ? &*source.Seen : nullptr;
-    if (!CopyHostFile(from, to, existing, deferred ? Flush::No : Flush::ToDisk, &copied, seen))
+    if (!CopyHostFile(from, to, existing, deferred ? Flush::No : Flush::ToDisk,
+                      Permissions::ReadOnlyKept, &copied, seen))
         return false;
     if (!deferred) return RemoveSourceOfMove(from, to, copied, existing);
     MoveRun.Pending.push_back({source.Full, from, to, copied});
@@ -852,7 +931,8 @@ bool Transfer(std::string_view source, std::string_view target, bool moving, Exi
     bool done = moving ? MoveHostFile(from, entry.Host, existing)
                        : CopyHostFile(from.Host, entry.Host, existing,
                                       existing == Existing::Replace ? Flush::ToDisk : Flush::No,
-                                      nullptr, from.Seen ? &*from.Seen : nullptr);
+                                      Permissions::AsHeld, nullptr,
+                                      from.Seen ? &*from.Seen : nullptr);
     if (done && made) *made = DosPathOfTarget(to, entry.Host);
     return done;
 }

@@ -47,7 +47,10 @@ bool RemoveDir(std::string_view dosPath);  // only an empty directory
 // Copies a regular file's bytes (and permissions) to target: written as a file without a
 // name (or under a temporary one) in the target directory and given the target's name once
 // every byte is written, so a failure leaves no partial target and never harms the source.
-// (The source still being there, the copy does not wait for the disk.) Fails when the target
+// (The source still being there, the copy does not wait for the disk.) A file system that
+// keeps no Unix permissions (FAT through FUSE) gets the bytes and the time without them; a
+// move keeps a read-only file read-only where the file system can hold that flag, and fails
+// only where it could and did not. Fails when the target
 // exists, or the source is not a regular file. When target's last name is the source's DOS
 // name, the new file keeps the source's host name (long names survive), and the target
 // exists only when that host name does, or the 8.3 name itself: an alias in the target
@@ -64,6 +67,8 @@ bool CopyFile(std::string_view source, std::string_view target, std::string* mad
 // Renames on one host file system; otherwise copies as above and removes the source only
 // after the copy is complete, and only while its path still names the very file that was
 // copied (another program's new version saved over it meanwhile stays, and the move fails).
+// Where the change time cannot tell a new version (FAT's 2-second times without nanoseconds,
+// FUSE and network file systems), the source must also still hold the copy's bytes.
 // A failure leaves the source where and as it was.
 bool MoveFile(std::string_view source, std::string_view target, std::string* made = nullptr,
               std::string* found = nullptr, const RoomCheck& room = {});

@@ -150,6 +150,12 @@ int FindNext(SearchRec* rec) {
     return ErrNoMoreFiles;
 }
 
+void ReadAfreshUnlessWatched(std::string_view dosDir) {
+    std::string full, host, canonical;
+    if (FullDosPath(dosDir, &full) && ResolveDirectory(full, &host, &canonical) == 0)
+        ReadAgainUnlessWatched(host);
+}
+
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
     char tmpl[FieldNameSize], field[FieldNameSize];
     PatternToTemplate(pattern, tmpl);

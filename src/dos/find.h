@@ -61,6 +61,12 @@ class SearchRec {
     mutable int64_t size_ = -1;
 };
 
+// The next search in the directory dosDir ("C:\MUSIC\") reads it from the host again, unless
+// its read is watched: a FUSE or network file system reports no change that another program
+// makes, and the directory's times, which would tell it, may be cached there for a while. The
+// names keep their DOS names. For a re-read of what the user sees.
+void ReadAfreshUnlessWatched(std::string_view dosDir);
+
 // Returns 0 and fills rec with the first match, or a DOS error: 18 when nothing matches,
 // 3 when the path or drive does not exist (2 may be returned where DOS does; callers treat
 // it like 18).

@@ -845,6 +845,11 @@ void NoteOwnPrivateName(std::string_view hostName) {
     own.emplace_back(hostName);
 }
 
+void ReadAgainUnlessWatched(const std::string& hostDir) {
+    for (const std::shared_ptr<DirListing>& cached : Cache())
+        if (cached->HostDir == hostDir && cached->Watch < 0) MarkStale(cached.get());
+}
+
 void ForgetListings() {
     Cache().clear();
     Remembered().clear();

@@ -233,7 +233,10 @@ void WritePathLine() {
     WriteAt(3, 4, line, PathLinePen);
 }
 
+// A re-read shows the folder as it is now, also where another program's change would not
+// show in the times of a cached read (FUSE, network file systems).
 void ReadDirectory() {
+    dos::ReadAfreshUnlessWatched(CurrentDir.View());
     EmptyTables();
     WritePathLine();
     NoteDirectoryInUse(CurrentDir);

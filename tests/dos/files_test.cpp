@@ -1,6 +1,7 @@
 #include "dos/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -199,6 +200,58 @@ TEST_F(FilesTest, CopyKeepsPermissionsThatTheUmaskWouldTakeAway) {
         unlink(Host("d/A.TXT").c_str());
     }
     umask(umaskBefore);
+}
+
+// A file system that keeps no Unix permissions answers chmod so: the copy is a copy all the
+// same, with the bytes and the time; a moved read-only file is made read-only as the file
+// system can hold it. A chmod that fails otherwise fails the copy, and leaves nothing.
+TEST_F(FilesTest, ACopyOntoAFileSystemWithoutPermissionsKeepsBytesAndTime) {
+    using dos::faults::Call;
+    struct Case {
+        const char* what;
+        bool move;
+        int first, second;  // errors of the first and second chmod (0: made)
+        bool done;
+        mode_t mode;  // of the target
+    } cases[] = {
+        {"copy, ENOSYS", false, ENOSYS, 0, true, 0600},
+        {"copy, EOPNOTSUPP", false, EOPNOTSUPP, 0, true, 0600},
+        {"copy, EPERM", false, EPERM, 0, true, 0600},
+        {"move, the read-only flag as held", true, EPERM, 0, true, 0400},
+        {"move, no flag can be held", true, ENOSYS, ENOSYS, true, 0600},
+        {"move, EOPNOTSUPP then EPERM", true, EOPNOTSUPP, EPERM, true, 0600},
+        {"copy, EIO", false, EIO, 0, false, 0},
+        {"move, the flag fails otherwise", true, EPERM, EIO, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Host("c"));
+        std::filesystem::remove_all(Host("d"));
+        MakeTree({{"c/SONG.MOD", 5000, qtest::ReadOnly}, {"d/"}});
+        struct timespec times[2] = {{1000000, 0}, {1234567890, 0}};
+        utimensat(AT_FDCWD, Host("c/SONG.MOD").c_str(), times, 0);
+        dos::ForgetListings();
+        dos::faults::Reset();
+        // A temporary with a name, made with the owner's permissions alone, as on FAT.
+        dos::faults::FailCall(Call::Create, 1, EOPNOTSUPP);
+        if (c.move) dos::faults::MoveAcrossFileSystems();
+        dos::faults::FailCall(Call::Chmod, 1, c.first);
+        if (c.second) dos::faults::FailCall(Call::Chmod, 2, c.second);
+        bool done = c.move ? dos::MoveFile("C:\\SONG.MOD", "D:\\SONG.MOD")
+                           : dos::CopyFile("C:\\SONG.MOD", "D:\\SONG.MOD");
+        EXPECT_EQ(done, c.done);
+        EXPECT_EQ(HostExists("c/SONG.MOD"), !(c.move && c.done));
+        if (!c.done) {
+            EXPECT_TRUE(HostNames("d").empty());
+            continue;
+        }
+        EXPECT_EQ(HostNames("d"), std::vector<std::string>{"SONG.MOD"});
+        EXPECT_EQ(ReadHostFile("d/SONG.MOD"), Content(5000));
+        EXPECT_EQ(Mode("d/SONG.MOD"), c.mode);
+        struct stat st;
+        ASSERT_EQ(stat(Host("d/SONG.MOD").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
+    }
 }
 
 TEST_F(FilesTest, CopyRefusesAnExistingTargetAndAnythingButARegularFile) {
@@ -452,6 +505,68 @@ TEST_F(FilesTest, AMoveKeepsASourceThatAnotherProgramSavedOverMeanwhile) {
         EXPECT_TRUE(atTarget.empty() || atTarget == Content(40) || atTarget == "the new version");
         for (const char* dir : {"c", "d"})
             for (const std::string& name : HostNames(dir)) EXPECT_EQ(name, "SONG.MOD") << dir;
+    }
+}
+
+TEST_F(FilesTest, AMoveNeverRemovesASourceEditedInPlaceWithinTheTimeGrain) {
+    // A tag editor's save on a FAT volume: the same size, the bytes changed in place, the
+    // time set back, all within one 2-second step of the volume's times. Tried before each
+    // host call of a move between file systems in turn, alone and in a run; wherever it
+    // lands, the edit is never lost: a source removed is one whose copy holds the edit.
+    auto fresh = [&] {
+        std::filesystem::remove_all(Host("c"));
+        std::filesystem::remove_all(Host("d"));
+        MakeTree({{"c/SONG.MOD", 40}, {"d/"}});
+        dos::ForgetListings();
+        dos::faults::Reset();
+        dos::faults::MoveAcrossFileSystems();
+        dos::faults::StampTimesCoarsely();
+    };
+    const std::string edited = "EDITED" + Content(40).substr(6);
+    for (bool run : {false, true}) {
+        auto move = [&] {
+            if (run) dos::BeginMoveRun();
+            bool moved = dos::MoveFile("C:\\SONG.MOD", "D:\\SONG.MOD");
+            if (run) dos::EndMoveRun();
+            std::string failed;
+            return moved && !dos::TakeFailedMove(&failed);
+        };
+        fresh();
+        dos::faults::CountCalls();
+        ASSERT_TRUE(move());
+        const std::vector<dos::faults::Call> trace = dos::faults::CallTrace();
+        std::map<dos::faults::Call, int> seen;
+        for (dos::faults::Call kind : trace) {
+            int nth = ++seen[kind];
+            SCOPED_TRACE(testing::Message() << (run ? "in a run, " : "") << "edited before "
+                                            << dos::faults::CallName(kind) << " " << nth);
+            fresh();
+            bool saved = false;
+            dos::faults::BeforeCall(kind, nth, [&] {
+                if (!HostExists("c/SONG.MOD")) return;  // already set aside or gone
+                struct stat st;
+                ASSERT_EQ(stat(Host("c/SONG.MOD").c_str(), &st), 0);
+                int fd = open(Host("c/SONG.MOD").c_str(), O_WRONLY);
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(pwrite(fd, edited.data(), 6, 0), 6);
+                const struct timespec times[2] = {st.st_atim, st.st_mtim};
+                futimens(fd, times);
+                close(fd);
+                saved = true;
+            });
+            bool moved = move();
+            if (!saved) continue;
+            std::string atSource = HostExists("c/SONG.MOD") ? ReadHostFile("c/SONG.MOD") : "";
+            std::string atTarget = HostExists("d/SONG.MOD") ? ReadHostFile("d/SONG.MOD") : "";
+            EXPECT_TRUE(atSource == edited || atTarget == edited)
+                << "moved: " << moved << ", source: " << atSource.substr(0, 8)
+                << ", target: " << atTarget.substr(0, 8);
+            if (moved) {
+                EXPECT_EQ(atTarget, edited);
+            }
+            for (const char* dir : {"c", "d"})
+                for (const std::string& name : HostNames(dir)) EXPECT_EQ(name, "SONG.MOD") << dir;
+        }
     }
 }
 

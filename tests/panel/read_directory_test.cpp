@@ -1,9 +1,11 @@
 // Reading a directory into the entry table: order, attribute rules, the 1400 cap, tags put
 // back by name, directories that cannot be read; the sort and the size text.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -227,6 +229,37 @@ TEST_F(ReadDirectoryTest, AReadThatRunsOutOfMemoryEndsAndTheShellGoesOn) {
     }
     EXPECT_GT(partial, 0) << "the panel's table refused";
     EXPECT_GT(parentOnly, 0) << "the folder's read refused";
+}
+
+// D: through a FUSE pass-through (bindfs) of another folder, which another program changes
+// under it: FUSE reports no such change, and keeps the directory's old times for a while.
+class FuseReadDirectoryTest : public ReadDirectoryTest {
+  protected:
+    void TearDown() override {
+        if (mounted_) umount2(Host("d").c_str(), MNT_DETACH);
+        ReadDirectoryTest::TearDown();
+    }
+    bool MountThroughFuse() {
+        if (geteuid() != 0) return false;
+        std::filesystem::create_directories(Host("under"));
+        std::string command = "bindfs " + Host("under") + " " + Host("d") + " 2>/dev/null";
+        mounted_ = std::system(command.c_str()) == 0;
+        return mounted_;
+    }
+    bool mounted_ = false;
+};
+
+TEST_F(FuseReadDirectoryTest, ARereadShowsAnotherProgramsChangeAtOnce) {
+    if (!MountThroughFuse()) GTEST_SKIP() << "needs root and bindfs to mount a FUSE folder";
+    MakeTree({{"under/A.DAT", 1}, {"under/B.DAT", 1}});
+    // The read is of a later tick than the folder's last change, so its times are trusted.
+    usleep(50000);
+    StartIn("d");
+    ASSERT_EQ(Names(1, EntryCount), (std::vector<std::string>{"A.DAT", "B.DAT"}));
+    ASSERT_EQ(unlink(Host("under/A.DAT").c_str()), 0);
+    WriteHostFile("under/NEW.DAT", "n");
+    Type("F*.DAT\r");
+    EXPECT_EQ(Names(1, EntryCount), (std::vector<std::string>{"B.DAT", "NEW.DAT"}));
 }
 
 TEST_F(ReadDirectoryTest, PathLineIsCutAtTheHeaderBoxEdge) {

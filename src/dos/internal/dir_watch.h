@@ -21,6 +21,9 @@ enum class WatchedChange {
     Lost,       // reports were lost: every watched directory may have changed
 };
 
+// Whether the file system that holds path is one whose every change this machine's kernel
+// sees (false for network and user-space file systems, and when it cannot be told).
+bool FileSystemReportsEveryChange(const char* path);
 // A watch on the open directory dirFd; -1 where none can be had, or where the file system's
 // reports are incomplete (network and user-space file systems report only the changes made
 // through this machine's kernel).

@@ -110,6 +110,9 @@ bool HostEntryAttributes(int dirFd, const char* path, uint8_t* attr, uint64_t* s
 // The listing of a host directory, from the cache when the directory has not changed since
 // it was read. Null (errno set) when it cannot be read.
 std::shared_ptr<DirListing> ListDirectory(const std::string& hostDir);
+// The next use of the cached read of hostDir reads it again (keeping its names) where the
+// read is not watched, whatever the directory's times say.
+void ReadAgainUnlessWatched(const std::string& hostDir);
 // Drops every cached listing and the names remembered from them (searches in progress keep
 // theirs): the next reads name every directory afresh.
 void ForgetListings();
