@@ -37,6 +37,7 @@
 #include "dos/faults.h"
 #include "dos/find.h"
 #include "dos/internal/dir_watch.h"
+#include "dos/internal/host_fd.h"
 #include "dos/internal/listing.h"
 #include "dos/internal/names.h"
 #include "dos/internal/pending.h"
@@ -96,12 +97,18 @@ int HostSync(int fd) {
 int HostSyncFileSystem(int fd) {
     return faults::Inject(Call::Sync) ? -1 : syncfs(fd);
 }
+
+}  // namespace
+
 // As on Linux, a close that reports an error has released the descriptor all the same.
 int HostClose(int fd) {
     bool fails = faults::Inject(Call::Close);
     int result = close(fd);
     return fails ? -1 : result;
 }
+
+namespace {
+
 int HostChmod(const char* path, mode_t mode) {
     return faults::Inject(Call::Chmod) ? -1 : chmod(path, mode);
 }
@@ -322,22 +329,20 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 // Opens a regular file for reading (opened, when given, gets what it is). Pipes, devices,
 // sockets and broken links are refused before anything opens them, so no copy or read can
 // hang on them. seen, when given, is what a look at the entry just before found.
-int OpenRegularForReading(const std::string& host, struct stat* opened = nullptr,
-                          const struct stat* seen = nullptr) {
+HostFd OpenRegularForReading(const std::string& host, struct stat* opened = nullptr,
+                             const struct stat* seen = nullptr) {
     struct stat st;
     if (seen) {
         st = *seen;
     } else if (HostStat(host.c_str(), &st) != 0) {
-        return -1;
+        return HostFd();
     }
-    if (!S_ISREG(st.st_mode)) return -1;
-    int fd = HostOpen(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (!S_ISREG(st.st_mode)) return HostFd();
+    HostFd fd(HostOpen(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.IsOpen()) return HostFd();
     if (!opened) opened = &st;
-    if (HostFstat(fd, opened) != 0 || !S_ISREG(opened->st_mode)) {  // swapped since the check
-        HostClose(fd);
-        return -1;
-    }
+    if (HostFstat(fd.Get(), opened) != 0 || !S_ISREG(opened->st_mode))  // swapped since the check
+        return HostFd();
     return fd;
 }
 
@@ -395,10 +400,8 @@ bool CopyBytes(int in, int out, off_t size) {
 
 // Makes a finished rename in a directory durable; some file systems cannot, which is fine.
 void SyncDirectory(const std::string& dir) {
-    int fd = HostOpen(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    HostSync(fd);
-    HostClose(fd);
+    HostFd fd(HostOpen(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.IsOpen()) HostSync(fd.Get());
 }
 
 // What a copy does with an entry already under its target's name.
@@ -493,19 +496,19 @@ bool LinkUnderPrivateName(int fd, const std::string& dir, std::string* temporary
 // Puts a complete copy under its name `to`: a copy without a name is linked there (which
 // fails when the name is taken), or first under a temporary name when it replaces a file; a
 // named one is renamed. On failure nothing of the copy keeps a name.
-bool PlaceCopy(int out, std::string temporary, const std::string& to, Existing existing,
+bool PlaceCopy(HostFd out, std::string temporary, const std::string& to, Existing existing,
                bool written) {
     bool replace = existing == Existing::Replace;
     if (temporary.empty() && !replace) {
         bool linked =
-            written && !faults::TakeRenameFailure() && HostLinkUnnamed(out, to.c_str()) == 0;
-        bool ok = HostClose(out) == 0 && linked;
+            written && !faults::TakeRenameFailure() && HostLinkUnnamed(out.Get(), to.c_str()) == 0;
+        bool ok = out.Close() == 0 && linked;
         if (!ok && linked) HostUnlink(to.c_str());  // in place, yet not all written
         return ok;
     }
     if (temporary.empty() && written)
-        written = LinkUnderPrivateName(out, HostDirOf(to), &temporary);
-    bool ok = HostClose(out) == 0 && written;
+        written = LinkUnderPrivateName(out.Get(), HostDirOf(to), &temporary);
+    bool ok = out.Close() == 0 && written;
     ok = ok && !faults::TakeRenameFailure() &&
          (replace ? HostRename(temporary.c_str(), to.c_str(), 0) == 0
                   : RenameNoReplace(temporary, to));
@@ -527,10 +530,9 @@ bool CopyHostFile(const std::string& from, const std::string& to, Existing exist
                   Permissions permissions, struct stat* copied = nullptr,
                   const struct stat* seen = nullptr) {
     struct stat source;
-    int in = OpenRegularForReading(from, &source, seen);
-    if (in < 0) return false;
+    HostFd in = OpenRegularForReading(from, &source, seen);
+    if (!in.IsOpen()) return false;
     if (existing == Existing::Replace && IsFileOf(to, source)) {
-        HostClose(in);
         errno = EEXIST;
         return false;
     }
@@ -538,21 +540,19 @@ bool CopyHostFile(const std::string& from, const std::string& to, Existing exist
     bool durable = existing == Existing::Replace || flush == Flush::ToDisk;
     std::string temporary;
     mode_t mode = source.st_mode & 0777;
-    int out = HostCreateUnnamed(dir, mode);
-    if (out < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
-        out = CreateNamedTemporary(dir, &temporary);
-    if (out < 0) {
-        HostClose(in);
-        return false;
-    }
+    HostFd out(HostCreateUnnamed(dir, mode));
+    if (!out.IsOpen() && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+        out.Reset(CreateNamedTemporary(dir, &temporary));
+    if (!out.IsOpen()) return false;
     // A copy that takes long is a wait: what the program drew before it is shown first.
     if (source.st_size >= LongCopyBytes) Present();
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    bool written = CopyBytes(in, out, source.st_size) && GiveMode(out, mode, permissions) &&
-                   HostFutimens(out, times) == 0 && (!durable || HostSync(out) == 0);
-    HostClose(in);
+    bool written = CopyBytes(in.Get(), out.Get(), source.st_size) &&
+                   GiveMode(out.Get(), mode, permissions) && HostFutimens(out.Get(), times) == 0 &&
+                   (!durable || HostSync(out.Get()) == 0);
+    in.Reset();  // the source is done with before the copy is placed
     ListingUpdate update(dir);
-    if (!PlaceCopy(out, temporary, to, existing, written)) return false;
+    if (!PlaceCopy(std::move(out), temporary, to, existing, written)) return false;
     if (existing == Existing::Replace) {
         update.SameNames(HostBaseOf(to));
     } else {
@@ -699,22 +699,22 @@ bool ChangeTimeTellsVersions(const std::string& host, const struct stat& copied)
 // Whether two regular files hold the same bytes (false where either cannot be read).
 bool SameBytes(const std::string& a, const std::string& b) {
     struct stat first, second;
-    int one = OpenRegularForReading(a, &first);
-    if (one < 0) return false;
-    int two = OpenRegularForReading(b, &second);
-    bool same = two >= 0 && first.st_size == second.st_size;
+    HostFd one = OpenRegularForReading(a, &first);
+    if (!one.IsOpen()) return false;
+    HostFd two = OpenRegularForReading(b, &second);
+    bool same = two.IsOpen() && first.st_size == second.st_size;
     std::vector<char> bytes(same ? 2 * CopyBufferBytes : 0);
     while (same) {
-        ssize_t n = HostRead(one, bytes.data(), CopyBufferBytes);
+        ssize_t n = HostRead(one.Get(), bytes.data(), CopyBufferBytes);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            same = n == 0 && HostRead(two, bytes.data(), 1) == 0;
+            same = n == 0 && HostRead(two.Get(), bytes.data(), 1) == 0;
             break;
         }
         ssize_t got = 0;
         while (same && got < n) {
-            ssize_t m =
-                HostRead(two, bytes.data() + CopyBufferBytes + got, static_cast<size_t>(n - got));
+            ssize_t m = HostRead(two.Get(), bytes.data() + CopyBufferBytes + got,
+                                 static_cast<size_t>(n - got));
             if (m < 0 && errno == EINTR) continue;
             same = m > 0;
             got += std::max<ssize_t>(m, 0);
@@ -722,8 +722,6 @@ bool SameBytes(const std::string& a, const std::string& b) {
         same = same && std::memcmp(bytes.data(), bytes.data() + CopyBufferBytes,
                                    static_cast<size_t>(n)) == 0;
     }
-    HostClose(one);
-    if (two >= 0) HostClose(two);
     return same;
 }
 
@@ -803,13 +801,12 @@ bool FlushTargetFileSystems() {
         std::string dir = HostDirOf(move.Target);
         if (std::find(seen.begin(), seen.end(), dir) != seen.end()) continue;
         seen.push_back(dir);
-        int fd = HostOpen(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        HostFd fd(HostOpen(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat st;
-        if (fd < 0) return false;
-        bool synced = HostFstat(fd, &st) == 0 &&
+        if (!fd.IsOpen()) return false;
+        bool synced = HostFstat(fd.Get(), &st) == 0 &&
                       (std::find(flushed.begin(), flushed.end(), st.st_dev) != flushed.end() ||
-                       HostSyncFileSystem(fd) == 0);
-        HostClose(fd);
+                       HostSyncFileSystem(fd.Get()) == 0);
         if (!synced) return false;
         flushed.push_back(st.st_dev);
     }
@@ -1078,13 +1075,12 @@ bool TextReader::OpenHost(const std::string& hostPath) {
     Close();
     failure_ = "";
     errno = 0;
-    int fd = OpenRegularForReading(hostPath);
-    if (fd < 0) return Failed(errno);  // 0: there, but no regular file
-    file_ = fdopen(fd, "rb");
-    if (file_) return true;
-    int error = errno;
-    HostClose(fd);
-    return Failed(error);
+    HostFd fd = OpenRegularForReading(hostPath);
+    if (!fd.IsOpen()) return Failed(errno);  // 0: there, but no regular file
+    file_ = fdopen(fd.Get(), "rb");
+    if (!file_) return Failed(errno);
+    fd.Release();  // the stream closes it
+    return true;
 }
 
 bool TextReader::Failed(int error) {
@@ -1155,16 +1151,16 @@ bool TextWriter::Create(std::string_view dosPath) {
     }
     std::optional<ListingUpdate> update;  // a new file is a change of its directory
     if (!loc.Exists) update.emplace(HostDirOf(loc.Host));
-    int fd = HostOpen(loc.Host.c_str(),
-                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                      0666);
-    if (fd < 0) return false;
+    HostFd fd(HostOpen(
+        loc.Host.c_str(),
+        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!fd.IsOpen()) return false;
     if (update) update->Added(HostBaseOf(loc.Host), DT_REG);
     struct stat opened;
-    if (HostFstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !(file_ = fdopen(fd, "wb"))) {
-        HostClose(fd);
+    if (HostFstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        !(file_ = fdopen(fd.Get(), "wb")))
         return false;
-    }
+    fd.Release();  // the stream closes it
     return true;
 }
 
@@ -1174,11 +1170,11 @@ int CreateRunFile(const std::string& host) {
     SignalsHeld held;  // never made without being recorded for erasing
     ListingUpdate update(HostDirOf(host));
     const bool replacing = IsRunFile(host) && HostUnlink(host.c_str()) == 0;
-    int fd = HostOpen(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                      0600);
-    if (fd < 0) return -1;
-    if (!RecordRunFile(host, fd)) {
-        HostClose(fd);
+    HostFd fd(HostOpen(host.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!fd.IsOpen()) return -1;
+    if (!RecordRunFile(host, fd.Get())) {
+        fd.Reset();
         HostUnlink(host.c_str());
         return -1;
     }
@@ -1187,7 +1183,7 @@ int CreateRunFile(const std::string& host) {
     } else {
         update.Added(HostBaseOf(host), DT_REG);
     }
-    return fd;
+    return fd.Release();
 }
 
 bool TextWriter::CreateRunFile(std::string_view dosPath) {
@@ -1195,12 +1191,9 @@ bool TextWriter::CreateRunFile(std::string_view dosPath) {
     failed_ = false;
     Located loc;
     if (!Locate(dosPath, &loc) || loc.WantsDir) return false;
-    int fd = dos::CreateRunFile(loc.Host);
-    if (fd < 0) return false;
-    if (!(file_ = fdopen(fd, "wb"))) {
-        HostClose(fd);
-        return false;
-    }
+    HostFd fd(dos::CreateRunFile(loc.Host));
+    if (!fd.IsOpen() || !(file_ = fdopen(fd.Get(), "wb"))) return false;
+    fd.Release();  // the stream closes it
     return true;
 }
 

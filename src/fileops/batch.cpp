@@ -66,9 +66,9 @@ RunStep SkipWithNotice(Transfer kind, std::string_view text) {
 // pass over all the tags for each.
 RunStep TransferTaggedFile(int32_t k, Transfer kind, RoomInRun* room) {
     ShortString<12> name = TagMemory[k];
-    if (!FitsInPath(name)) return SkipWithNotice(kind, "Path too long.");
-    ShortString<255> source = CurrentDir + name;
-    ShortString<255> target = DestPath + name;
+    ShortString<255> source, target;
+    if (!JoinPath(&source, CurrentDir, name) || !JoinPath(&target, DestPath, name))
+        return SkipWithNotice(kind, "Path too long.");
     // Tried at once: the same call asks for room, then finds a file already there, which is
     // asked about only then.
     RoomInRun* asked = NeedsRoom(kind) ? room : nullptr;
@@ -111,8 +111,8 @@ void TransferTaggedFiles(Transfer kind) {
 // A file that stays gets a notice; one already gone needs none, and takes its tag with it as
 // in a move.
 RunStep DeleteTaggedFile(int32_t k) {
-    if (!FitsInPath(TagMemory[k])) return FailureNoticeInRun("Path too long.");
-    ShortString<255> path = CurrentDir + TagMemory[k];
+    ShortString<255> path;
+    if (!JoinPath(&path, CurrentDir, TagMemory[k])) return FailureNoticeInRun("Path too long.");
     if (!EraseEvenIfReadOnly(path) && FileExists(path)) return FailureNoticeInRun("Delete failed.");
     TagMemory[k].Clear();
     return RunStep::GoesOn;

@@ -60,8 +60,8 @@ void BatchProgress(std::string_view verb) {
 void ShowBatchFile(std::string_view name) {
     WriteCentered(5, 18, 76, name, 15, 0, 0);
     // The name the file will have there: the source's alias may be another file's there.
-    ShortString<255> target = DestPath + name;
-    if (FitsInPath(name)) target = TransferTargetPath(CurrentDir + name, target);
+    ShortString<255> source, target = DestPath + name;
+    if (JoinPath(&source, CurrentDir, name)) target = TransferTargetPath(source, target);
     WriteCentered(5, 20, 76, target, 15, 0, 0);
     // A long copy is seen to be under way before it starts: the copy shows what is drawn
     // before it begins on a file that takes long.

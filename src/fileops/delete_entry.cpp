@@ -41,8 +41,8 @@ void DeleteEntry() {
     int32_t oldCount = EntryCount;
     int32_t oldIndex = CursorIndex;
     ShortString<12> name = EntryTable[CursorIndex].Name;
-    if (!FitsInPath(name)) return EndWithFailure("Path too long.");
-    ShortString<255> path = CurrentDir + name;
+    ShortString<255> path;
+    if (!JoinPath(&path, CurrentDir, name)) return EndWithFailure("Path too long.");
     SaveWholeScreen();
     CollectTagged();
     if (kind == 'D' && !DirectoryIsEmpty(path)) {

@@ -99,10 +99,6 @@ bool DestinationField() {
     return true;
 }
 
-bool FitsInPath(std::string_view name) {
-    return CurrentDir.Length() + name.size() <= CurrentDir.Capacity;
-}
-
 bool IsCurrentDirectory(std::string_view dir) {
     return dir == CurrentDir.View() || SameEntry(dir, CurrentDir);
 }

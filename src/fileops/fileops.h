@@ -72,10 +72,6 @@ bool OverwriteDialog(std::string_view target);
 // when given, is asked first (RoomInRun): a file that does not fit is neither copied nor moved.
 bool TransferFile(std::string_view source, ShortString<255>& target, Transfer kind, OldTarget old,
                   bool* found = nullptr, RoomInRun* room = nullptr);
-// Whether CurrentDir + name fits in a path. In a directory deep enough that it does not, the
-// cut path would name another file (ABCDEFGH.MOD cut to ABCDE): the file is then left alone,
-// with the notice "Path too long.".
-bool FitsInPath(std::string_view name);
 // True when the directory dir (ending in '\') is CurrentDir, also when it is spelt another
 // way (C:\MUSIC\..\MUSIC\) or is the same directory by another path (another drive mapped
 // onto it, a bind mount, a link): a copy or move there would put the file over itself.

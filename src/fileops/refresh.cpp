@@ -19,7 +19,7 @@ void Reread() {
 
 bool StillThere(int32_t index) {
     uint8_t attr;
-    return dos::GetAttributes(CurrentDir + EntryTable[index].Name, &attr);
+    return dos::GetAttributes(EntryPath(EntryTable[index].Name), &attr);
 }
 
 // The bar's slot holds the entry CursorIndex names. Changes made by others meanwhile can

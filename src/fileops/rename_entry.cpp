@@ -53,8 +53,7 @@ bool EditNewName() {
 }
 
 // A subdirectory of that name counts as taken too: the rename would fail on it.
-bool NameTaken() {
-    ShortString<255> path = CurrentDir + NewName;
+bool NameTaken(const ShortString<255>& path) {
     return FileExists(path) || DirExists(path + '\\');
 }
 
@@ -84,7 +83,9 @@ void RedrawPanelAfterRename() {
 
 void RenameEntry() {
     if (!HighlightedIsFile()) return;
-    if (!FitsInPath(EntryTable[CursorIndex].Name)) return EndWithFailure("Path too long.");
+    ShortString<255> oldPath;
+    if (!JoinPath(&oldPath, CurrentDir, EntryTable[CursorIndex].Name))
+        return EndWithFailure("Path too long.");
     CollectTagged();
     NewName.Clear();
     OldName = EntryTable[CursorIndex].Name;
@@ -99,14 +100,14 @@ void RenameEntry() {
         return;
     }
     RedrawFrames = true;
-    if (!FitsInPath(NewName)) return EndWithRenameFailure("Path too long.");
-    if (NameTaken() || NewName == OldName) {
+    ShortString<255> newPath;
+    if (!JoinPath(&newPath, CurrentDir, NewName)) return EndWithRenameFailure("Path too long.");
+    if (NameTaken(newPath) || NewName == OldName) {
         NameExistsNotice(NewName);
         RestoreRenameBox();
         return;
     }
-    if (!RenameFile(CurrentDir + OldName, CurrentDir + NewName))
-        return EndWithRenameFailure("Rename failed.");
+    if (!RenameFile(oldPath, newPath)) return EndWithRenameFailure("Rename failed.");
     EntryTable[CursorIndex].Name = NewName;
     RedrawPanelAfterRename();
 }

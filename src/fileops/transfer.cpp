@@ -32,8 +32,8 @@ bool AcceptDestination(std::string_view source, Transfer kind) {
 void CopyEntry() {
     if (!HighlightedIsFile()) return;
     ShortString<12> name = EntryTable[CursorIndex].Name;
-    if (!FitsInPath(name)) return EndWithFailure("Path too long.");
-    ShortString<255> source = CurrentDir + name;
+    ShortString<255> source;
+    if (!JoinPath(&source, CurrentDir, name)) return EndWithFailure("Path too long.");
     ShortString<255> title = "COPYING the file:  " + name;
     NoRoom = false;
     CollectTagged();
@@ -44,7 +44,8 @@ void CopyEntry() {
     }
     DrawConfirmBox(24, 56, 24, 56, title, 0);
     if (!AcceptDestination(source, Transfer::Copy)) return;
-    ShortString<255> target = DestPath + name;
+    ShortString<255> target;
+    if (!JoinPath(&target, DestPath, name)) return EndWithFailure("Path too long.");
     const OldTarget old = TargetExists(source, target) ? OldTarget::Replace : OldTarget::Keep;
     if (old == OldTarget::Replace && !OverwriteDialog(target)) {
         RestoreWholeScreen();
@@ -59,8 +60,8 @@ void MoveEntry() {
     int32_t oldCount = EntryCount;
     int32_t oldIndex = CursorIndex;
     ShortString<12> name = EntryTable[CursorIndex].Name;
-    if (!FitsInPath(name)) return EndWithFailure("Path too long.");
-    ShortString<255> source = CurrentDir + name;
+    ShortString<255> source;
+    if (!JoinPath(&source, CurrentDir, name)) return EndWithFailure("Path too long.");
     ShortString<255> title = "MOVING the file:  " + name;
     NoRoom = false;
     CollectTagged();
@@ -73,7 +74,8 @@ void MoveEntry() {
     RedrawFrames = true;
     DrawConfirmBox(25, 56, 25, 56, title, 0);
     if (!AcceptDestination(source, Transfer::Move)) return;
-    ShortString<255> target = DestPath + name;
+    ShortString<255> target;
+    if (!JoinPath(&target, DestPath, name)) return EndWithFailure("Path too long.");
     const OldTarget old = TargetExists(source, target) ? OldTarget::Replace : OldTarget::Keep;
     if (old == OldTarget::Replace) {
         RedrawDestinationField();

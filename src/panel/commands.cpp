@@ -18,10 +18,7 @@ void ForgetTags() {
 
 // The new directory must fit CurrentDir whole: a path cut short would name another place.
 bool EnterSubdirectory(const ShortString<12>& name) {
-    if (CurrentDir.Length() + name.Length() + 1 > CurrentDir.Capacity) return false;
-    CurrentDir.Append(name.View());
-    CurrentDir.Append('\\');
-    return true;
+    return JoinPath(&CurrentDir, CurrentDir, name, "\\");
 }
 
 // C:\A\B\ becomes C:\A\; a root stays as it is.

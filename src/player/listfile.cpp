@@ -22,10 +22,11 @@ bool WriteHostList() {
 // One line per tagged file (CurrentDir + name), then one empty line, in a new list file of
 // the run's own in the folder, and the host list; ListPath names it from then on.
 bool WriteListFileIn(const std::string& folder) {
-    if (folder.empty() || folder.size() + sizeof ListFileName - 1 > ListPath.Capacity) return false;
+    ShortString<255> path;
+    if (folder.empty() || !JoinPath(&path, folder, ListFileName)) return false;
     dos::TextWriter list;
-    if (!list.CreateRunFile(folder + ListFileName)) return false;
-    ListPath = folder + ListFileName;
+    if (!list.CreateRunFile(path)) return false;
+    ListPath = path;
     for (int32_t k = 1; k <= TagCount; ++k) list.WriteLine(EntryPath(TagMemory[k]));
     list.WriteLine("");
     return list.Close() && WriteHostList();

@@ -36,10 +36,12 @@ void SaveConsole() {
     SaveRegion(1, 1, 80, 25, 0, ScreenBuffer);
 }
 
-void FormProgramPaths(std::string_view programPath) {
+// False when the paths of the program's own files would not fit whole: cut short, they would
+// name other files.
+bool FormProgramPaths(std::string_view programPath) {
     ExeDir = PathDirectory(programPath);
-    ConfigPath = ExeDir + "QUORVEL.CFG";
-    ListPath = ExeDir + ListFileName;
+    bool configFits = JoinPath(&ConfigPath, ExeDir, "QUORVEL.CFG");
+    return JoinPath(&ListPath, ExeDir, ListFileName) && configFits;
 }
 
 // The user's own configuration comes first: a user of an installed program, whose folder
@@ -52,6 +54,15 @@ void LookForUserConfig() {
 void StopForMissingConfig(const std::string& where) {
     StopStartUp({"", "You need the configuration file 'QUORVEL.CFG' in the QUORVEL.EXE directory.",
                  "(" + where + ")"});
+}
+
+// The list file's name is the longest of the program's own files.
+void StopForLongProgramFolder(std::string_view programPath) {
+    const size_t longest = ListPath.Capacity - (sizeof ListFileName - 1);
+    StopStartUp({"",
+                 "The path of the QUORVEL.EXE directory is too long: it may have at most " +
+                     std::to_string(longest) + " characters.",
+                 "(" + std::string(programPath.substr(0, programPath.rfind('\\') + 1)) + ")"});
 }
 
 }  // namespace
@@ -73,11 +84,15 @@ bool StartUp(int argc, char** argv) {
     ReadCommandLine();
     if (StartUpStopped) return false;
     CursorOff();
-    FormProgramPaths(programPath);
+    bool pathsFit = FormProgramPaths(programPath);
     // A program on no drive has no DOS directory: a bare QUORVEL.CFG would be looked for in
     // the working directory, which may hold anyone's player lines.
     if (ExeDir.Empty()) {
         StopForMissingConfig(programPath + " lies on no drive; map a drive to its directory");
+        return false;
+    }
+    if (!pathsFit) {
+        StopForLongProgramFolder(programPath);
         return false;
     }
     LookForUserConfig();

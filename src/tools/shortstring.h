@@ -1,6 +1,7 @@
 // The shell's fixed-capacity string: it holds at most N characters, and storing a longer
 // value keeps its first N characters, so every truncation rule of the shell lives here.
-// Concatenation gives a ShortString<255>, the longest string the shell keeps.
+// Concatenation gives a ShortString<255>, the longest string the shell keeps; a path is
+// joined with JoinPath, which refuses to cut.
 #pragma once
 
 #include <compare>
@@ -92,6 +93,20 @@ class ShortString {
     LengthType length_ = 0;
     char data_[N] = {};
 };
+
+// A path is never cut: a cut one names another place. Puts the parts one after the other into
+// *out when the whole fits in it; when it would not, answers false and leaves *out as it was.
+template <size_t N, typename... Parts>
+bool JoinPath(ShortString<N>* out, const Parts&... parts) {
+    const std::string_view views[] = {std::string_view(parts)...};
+    size_t length = 0;
+    for (std::string_view part : views) length += part.size();
+    if (length > N) return false;
+    ShortString<N> joined;
+    for (std::string_view part : views) joined.Append(part);
+    *out = joined;
+    return true;
+}
 
 template <size_t N>
 ShortString<255> operator+(const ShortString<N>& a, std::string_view b) {

@@ -182,6 +182,42 @@ TEST_F(ConfigFileTest, ProgramOnNoDriveNeverReadsTheWorkingDirectorysFile) {
     EXPECT_EQ(ConfigCount, 0);
 }
 
+// The program's own files lie in its folder, and a path cut short would name another file:
+// a folder too deep for the longest of them, the list file, stops the start-up, and the
+// message shows the folder's whole path.
+TEST_F(ConfigFileTest, AProgramFolderTooDeepForItsFilesStopsStartUp) {
+    const std::string tooLong =
+        "\nThe path of the QUORVEL.EXE directory is too long: it may have at most 243 "
+        "characters.\n(";
+    for (size_t length : {243, 244, 255, 270}) {
+        // C:\ABCDEFGH\... up to the length: the DOS path of the folder with its last '\'.
+        std::string host = "c", dos = "C:\\";
+        while (dos.size() + 9 < length) {
+            host += "/ABCDEFGH";
+            dos += "ABCDEFGH\\";
+        }
+        std::string last(length - dos.size() - 1, 'Z');
+        host += "/" + last;
+        dos += last + "\\";
+        ASSERT_EQ(dos.size(), length);
+        MakeTree({{host + "/"}});
+        WriteHostFile(host + "/QUORVEL", "");
+        WriteHostFile(host + "/QUORVEL.CFG", "PLAY.EXE\r\n");
+        program_ = Host(host + "/QUORVEL");
+        testing::internal::CaptureStdout();
+        bool started = Start();
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(started, length == 243) << length;
+        if (started) {
+            EXPECT_EQ(printed, "");
+            EXPECT_EQ(ListPath, dos + ListFileName);
+            EXPECT_EQ(ConfigPath, dos + "QUORVEL.CFG");
+        } else {
+            EXPECT_EQ(printed, tooLong + dos + ")\n") << length;
+        }
+    }
+}
+
 // The user's own file comes before the program folder's, read by its host path wherever it
 // lies; where it is missing the program folder's is read as it always was.
 TEST_F(ConfigFileTest, TheUsersOwnFileComesFirst) {
@@ -242,22 +278,6 @@ TEST_F(ConfigFileTest, TheUsersOwnFileIsNamedWhereItHasNoLines) {
     EXPECT_TRUE(Start());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(ConfigTable[1].Command, "USER.EXE");
-}
-
-TEST_F(ConfigFileTest, MessageShowsTheWholeOfTheLongestPath) {
-    // A program 28 directories deep: its directory alone fills the 255 characters of a path.
-    std::string dir = "c";
-    for (int i = 0; i < 28; ++i) dir += "/ABCDEFGH";
-    program_ = Host(dir + "/QUORVEL");
-    WriteHostFile(dir + "/QUORVEL", "");
-    std::string exeDir = "C:\\";
-    for (int i = 0; i < 28; ++i) exeDir += "ABCDEFGH\\";
-    ASSERT_EQ(exeDir.size(), 255u);
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(Start());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "\nYou need the configuration file 'QUORVEL.CFG' in the QUORVEL.EXE directory.\n(" +
-                  exeDir + ")\n");
 }
 
 // A file that is there but cannot be opened is told as that, with the host's reason, and the
