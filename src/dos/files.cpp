@@ -713,8 +713,8 @@ bool SameBytes(const std::string& a, const std::string& b) {
         }
         ssize_t got = 0;
         while (same && got < n) {
-            ssize_t m = HostRead(two, bytes.data() + CopyBufferBytes + got,
-                                 static_cast<size_t>(n - got));
+            ssize_t m =
+                HostRead(two, bytes.data() + CopyBufferBytes + got, static_cast<size_t>(n - got));
             if (m < 0 && errno == EINTR) continue;
             same = m > 0;
             got += std::max<ssize_t>(m, 0);
@@ -928,11 +928,11 @@ bool Transfer(std::string_view source, std::string_view target, bool moving, Exi
     }
     if (entry.Exists && !IsReplaceable(entry.Host)) return false;
     if (!entry.Exists) existing = Existing::Refuse;
-    bool done = moving ? MoveHostFile(from, entry.Host, existing)
-                       : CopyHostFile(from.Host, entry.Host, existing,
-                                      existing == Existing::Replace ? Flush::ToDisk : Flush::No,
-                                      Permissions::AsHeld, nullptr,
-                                      from.Seen ? &*from.Seen : nullptr);
+    bool done = moving
+                    ? MoveHostFile(from, entry.Host, existing)
+                    : CopyHostFile(from.Host, entry.Host, existing,
+                                   existing == Existing::Replace ? Flush::ToDisk : Flush::No,
+                                   Permissions::AsHeld, nullptr, from.Seen ? &*from.Seen : nullptr);
     if (done && made) *made = DosPathOfTarget(to, entry.Host);
     return done;
 }
