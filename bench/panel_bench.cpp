@@ -1,11 +1,14 @@
 // The panel's costs on the headless console: reading a directory of 1,400 and of 100,000
 // files into the entry table (cold: the runtime's cached read forgotten first; warm: the
 // cached read reused), and showing it (the read and the page drawn with its sizes) beside
-// its lower limit, a bare readdir loop that lstats the names of one page; drawing a page,
-// and one bar move.
+// its lower limit, a bare readdir loop that lstats the names of one page; a re-read of the
+// 1,400 files through a FUSE pass-through (bindfs, as root), which reads the folder afresh
+// each time (the warm read is the same re-read of the folder itself); drawing a page, and
+// one bar move.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +106,50 @@ void BM_ReadDirectoryWarm(benchmark::State& state) {
     state.counters["entries"] = EntryCount;
 }
 BENCHMARK(BM_ReadDirectoryWarm)->Arg(1400)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The 1,400 files' folder seen through bindfs as drive D:, unmounted and removed at the end.
+class FuseView {
+  public:
+    FuseView() {
+        char pattern[] = "/tmp/quorvel-fuse-bench-XXXXXX";
+        if (geteuid() != 0 || mkdtemp(pattern) == nullptr) return;
+        point_ = pattern;
+        std::string command = "bindfs " + DirectoryOf(1400) + " " + point_ + " >/dev/null 2>&1";
+        mounted_ = std::system(command.c_str()) == 0;
+    }
+    ~FuseView() {
+        if (mounted_) umount2(point_.c_str(), MNT_DETACH);
+        if (!point_.empty()) rmdir(point_.c_str());
+    }
+    bool Mounted() const { return mounted_; }
+    const std::string& Point() const { return point_; }
+
+  private:
+    std::string point_;
+    bool mounted_ = false;
+};
+
+// A re-read of the panel (F, a mask, Enter) of the 1,400 files through FUSE, which reads the
+// folder from the host again each time; BM_ReadDirectoryWarm/1400 is the same re-read of the
+// folder itself, whose cached read stands while its watch reports no change.
+void BM_RereadThroughFuse(benchmark::State& state) {
+    FuseView view;
+    if (!view.Mounted()) {
+        state.SkipWithError("needs root and bindfs to mount a FUSE folder");
+        return;
+    }
+    OpenOn(1400);
+    setenv("QUORVEL_DRIVE_D", view.Point().c_str(), 1);
+    dos::InitDrives("quorvel");
+    ReadDirectory();
+    for (auto _ : state) {
+        ReadDirectory();
+        benchmark::DoNotOptimize(EntryCount);
+    }
+    state.counters["entries"] = EntryCount;
+    dos::InitDrives("quorvel");  // nothing of the mount stays cached
+}
+BENCHMARK(BM_RereadThroughFuse)->Unit(benchmark::kMillisecond);
 
 void BM_DrawPage(benchmark::State& state) {
     OpenOn(1400);

@@ -118,6 +118,9 @@ int HostFchmod(int fd, mode_t mode) {
 int HostFutimens(int fd, const struct timespec times[2]) {
     return faults::Inject(Call::Chmod) ? -1 : futimens(fd, times);
 }
+int HostUtimens(const char* path, const struct timespec times[2]) {
+    return faults::Inject(Call::Chmod) ? -1 : utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
+}
 int HostRename(const char* from, const char* to, unsigned flags) {
     if (faults::Inject(Call::Rename)) return -1;
     RecheckListingUpdates();
@@ -553,6 +556,10 @@ bool CopyHostFile(const std::string& from, const std::string& to, Existing exist
     in.Reset();  // the source is done with before the copy is placed
     ListingUpdate update(dir);
     if (!PlaceCopy(std::move(out), temporary, to, existing, written)) return false;
+    // Some file systems stamp a renamed file with the time of the rename (FAT through
+    // fusefat): a copy named by renaming its temporary is given its times again, as far as
+    // the file system takes them. The copy is complete and in place either way.
+    if (!temporary.empty()) HostUtimens(to.c_str(), times);
     if (existing == Existing::Replace) {
         update.SameNames(HostBaseOf(to));
     } else {
