@@ -1,6 +1,5 @@
-// The helpers that the file services' own files share (files.cpp, copy.cpp, move_run.cpp,
-// same_file.cpp, transfers.cpp, text_files.cpp): DOS paths resolved to host entries, the
-// renames that never replace, and the changes of entries that are taken into the cached
+// The helpers that the files of the file services share: DOS paths resolved to host entries,
+// the renames that never replace, and the changes of entries that are taken into the cached
 // reads of their directories. Defined in files.cpp. Not for the shell.
 #pragma once
 

@@ -1,7 +1,7 @@
-// The host calls of the file services (files.cpp, copy.cpp, move_run.cpp, same_file.cpp,
-// text_files.cpp), each offered first to the fault seam of the tests (faults.h), which counts
-// it by kind and may fail it (errno set) or run a test's action before it. They answer as the
-// POSIX call they stand for. HostClose is host_fd.h's. Not for the shell.
+// The host calls of the file services, each offered first to the fault seam of the tests
+// (faults.h), which counts it by kind and may fail it (errno set) or run a test's action
+// before it. Each answers as the POSIX call it stands for; HostClose is declared beside the
+// descriptor's owner (host_fd.h). Not for the shell.
 #pragma once
 
 #ifndef QUORVEL_DOS_INTERNAL

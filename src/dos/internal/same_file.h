@@ -28,6 +28,7 @@ bool SameVersion(const struct stat& now, const struct stat& copied);
 // be cached, or made up. A time without nanoseconds is taken for one of such a grain.
 bool ChangeTimeTellsVersions(const std::string& host, const struct stat& copied);
 
+// What RemoveIfStill did with the entry.
 enum class Removal {
     Removed,  // it was the file, and is gone (or another program removed it meanwhile)
     Changed,  // another program put another file there meanwhile, which stays
