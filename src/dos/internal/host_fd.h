@@ -13,7 +13,7 @@
 
 namespace dos {
 
-// Closes fd through the fault seam (files.cpp, where the file services' host calls are): 0,
+// Closes fd through the fault seam (host_calls.cpp, where the file services' host calls are): 0,
 // or -1 with errno set. As on Linux, a close that reports an error has released the
 // descriptor all the same.
 int HostClose(int fd);

@@ -13,8 +13,8 @@ namespace dos {
 
 // Makes the file at the host path anew as one of the run's files: the run's earlier file
 // under that name is removed first, and any other entry there makes it fail (O_EXCL, mode
-// 0600, no link followed). Its descriptor, open for writing, or -1 (files.cpp, where the
-// file services' host calls are).
+// 0600, no link followed). Its descriptor, open for writing, or -1 (text_files.cpp, beside
+// the text files that are made so).
 int CreateRunFile(const std::string& host);
 
 // Whether the entry at the host path is still the file the run made there.
