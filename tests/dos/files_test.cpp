@@ -508,64 +508,69 @@ TEST_F(FilesTest, AMoveKeepsASourceThatAnotherProgramSavedOverMeanwhile) {
     }
 }
 
-TEST_F(FilesTest, AMoveNeverRemovesASourceEditedInPlaceWithinTheTimeGrain) {
-    // A tag editor's save on a FAT volume: the same size, the bytes changed in place, the
-    // time set back, all within one 2-second step of the volume's times. Tried before each
-    // host call of a move between file systems in turn, alone and in a run; wherever it
-    // lands, the edit is never lost: a source removed is one whose copy holds the edit.
-    auto fresh = [&] {
-        std::filesystem::remove_all(Host("c"));
-        std::filesystem::remove_all(Host("d"));
-        MakeTree({{"c/SONG.MOD", 40}, {"d/"}});
-        dos::ForgetListings();
-        dos::faults::Reset();
-        dos::faults::MoveAcrossFileSystems();
-        dos::faults::StampTimesCoarsely();
-    };
-    const std::string edited = "EDITED" + Content(40).substr(6);
-    for (bool run : {false, true}) {
-        auto move = [&] {
-            if (run) dos::BeginMoveRun();
-            bool moved = dos::MoveFile("C:\\SONG.MOD", "D:\\SONG.MOD");
-            if (run) dos::EndMoveRun();
-            std::string failed;
-            return moved && !dos::TakeFailedMove(&failed);
+TEST_F(FilesTest, AMoveNeverRemovesASourceEditedInPlace) {
+    // A tag editor's save: the same size, the bytes changed in place; on a FAT volume with
+    // the time set back, all within one 2-second step of the volume's times, elsewhere as an
+    // editor saves, with the time of the save. Tried before each host call of a move between
+    // file systems in turn, alone and in a run; wherever it lands, the edit is never lost: a
+    // source removed is one whose copy holds the edit.
+    for (bool fat : {true, false}) {
+        auto fresh = [&] {
+            std::filesystem::remove_all(Host("c"));
+            std::filesystem::remove_all(Host("d"));
+            MakeTree({{"c/SONG.MOD", 40}, {"d/"}});
+            dos::ForgetListings();
+            dos::faults::Reset();
+            dos::faults::MoveAcrossFileSystems();
+            if (fat) dos::faults::StampTimesCoarsely();
         };
-        fresh();
-        dos::faults::CountCalls();
-        ASSERT_TRUE(move());
-        const std::vector<dos::faults::Call> trace = dos::faults::CallTrace();
-        std::map<dos::faults::Call, int> seen;
-        for (dos::faults::Call kind : trace) {
-            int nth = ++seen[kind];
-            SCOPED_TRACE(testing::Message() << (run ? "in a run, " : "") << "edited before "
-                                            << dos::faults::CallName(kind) << " " << nth);
+        const std::string edited = "EDITED" + Content(40).substr(6);
+        for (bool run : {false, true}) {
+            auto move = [&] {
+                if (run) dos::BeginMoveRun();
+                bool moved = dos::MoveFile("C:\\SONG.MOD", "D:\\SONG.MOD");
+                if (run) dos::EndMoveRun();
+                std::string failed;
+                return moved && !dos::TakeFailedMove(&failed);
+            };
             fresh();
-            bool saved = false;
-            dos::faults::BeforeCall(kind, nth, [&] {
-                if (!HostExists("c/SONG.MOD")) return;  // already set aside or gone
-                struct stat st;
-                ASSERT_EQ(stat(Host("c/SONG.MOD").c_str(), &st), 0);
-                int fd = open(Host("c/SONG.MOD").c_str(), O_WRONLY);
-                ASSERT_GE(fd, 0);
-                ASSERT_EQ(pwrite(fd, edited.data(), 6, 0), 6);
-                const struct timespec times[2] = {st.st_atim, st.st_mtim};
-                futimens(fd, times);
-                close(fd);
-                saved = true;
-            });
-            bool moved = move();
-            if (!saved) continue;
-            std::string atSource = HostExists("c/SONG.MOD") ? ReadHostFile("c/SONG.MOD") : "";
-            std::string atTarget = HostExists("d/SONG.MOD") ? ReadHostFile("d/SONG.MOD") : "";
-            EXPECT_TRUE(atSource == edited || atTarget == edited)
-                << "moved: " << moved << ", source: " << atSource.substr(0, 8)
-                << ", target: " << atTarget.substr(0, 8);
-            if (moved) {
-                EXPECT_EQ(atTarget, edited);
+            dos::faults::CountCalls();
+            ASSERT_TRUE(move());
+            const std::vector<dos::faults::Call> trace = dos::faults::CallTrace();
+            std::map<dos::faults::Call, int> seen;
+            for (dos::faults::Call kind : trace) {
+                int nth = ++seen[kind];
+                SCOPED_TRACE(testing::Message()
+                             << (fat ? "FAT, " : "") << (run ? "in a run, " : "")
+                             << "edited before " << dos::faults::CallName(kind) << " " << nth);
+                fresh();
+                bool saved = false;
+                dos::faults::BeforeCall(kind, nth, [&] {
+                    if (!HostExists("c/SONG.MOD")) return;  // already set aside or gone
+                    struct stat st;
+                    ASSERT_EQ(stat(Host("c/SONG.MOD").c_str(), &st), 0);
+                    int fd = open(Host("c/SONG.MOD").c_str(), O_WRONLY);
+                    ASSERT_GE(fd, 0);
+                    ASSERT_EQ(pwrite(fd, edited.data(), 6, 0), 6);
+                    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+                    if (fat) futimens(fd, times);
+                    close(fd);
+                    saved = true;
+                });
+                bool moved = move();
+                if (!saved) continue;
+                std::string atSource = HostExists("c/SONG.MOD") ? ReadHostFile("c/SONG.MOD") : "";
+                std::string atTarget = HostExists("d/SONG.MOD") ? ReadHostFile("d/SONG.MOD") : "";
+                EXPECT_TRUE(atSource == edited || atTarget == edited)
+                    << "moved: " << moved << ", source: " << atSource.substr(0, 8)
+                    << ", target: " << atTarget.substr(0, 8);
+                if (moved) {
+                    EXPECT_EQ(atTarget, edited);
+                }
+                for (const char* dir : {"c", "d"})
+                    for (const std::string& name : HostNames(dir))
+                        EXPECT_EQ(name, "SONG.MOD") << dir;
             }
-            for (const char* dir : {"c", "d"})
-                for (const std::string& name : HostNames(dir)) EXPECT_EQ(name, "SONG.MOD") << dir;
         }
     }
 }
