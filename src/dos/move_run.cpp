@@ -70,11 +70,6 @@ SourceLeft RemoveMovedSource(const std::string& host, const struct stat& copied,
     return SourceLeft::Kept;
 }
 
-// A move renames on one host file system. Across two it copies, and CopyHostFile has the
-// copy on the disk (fsync) before it returns, so the source is removed only once nothing
-// can take the copy away. When the source cannot go, a new target is taken back; one that
-// replaced an old target stays, since the old one is gone and the copy is all there is. A
-// source that another program replaced meanwhile stays beside the copy of the old version.
 // A move between file systems in an open run whose copy is made but not yet on the disk: its
 // source stays until the run is flushed.
 struct PendingMove {
@@ -148,7 +143,8 @@ void FlushPendingMoves() {
 // when that is flushed. A copy that replaces an old target is always on the disk at once,
 // since the old target goes with the rename. When the source cannot go, a new target is taken
 // back; one that replaced an old target stays, since the old one is gone and the copy is all
-// there is.
+// there is. A source that another program replaced or edited meanwhile stays beside the copy
+// of the old version.
 bool RenameOrCopyHostFile(const Located& source, const std::string& to, Existing existing) {
     const std::string& from = source.Host;
     if (OnOneFileSystem(from, to)) {
