@@ -379,6 +379,7 @@ struct TurnStart {
     bool DiskChanged = false;         // a change of the disk was seen during the turn
     bool OnListFile = false;          // the command may act on the shell's own list file
     std::string HighlightedDos;       // the DOS path the command was given for Highlighted
+    std::vector<std::string> Named;   // the host paths its names were listed for
 };
 TurnStart Turn;
 
@@ -420,6 +421,7 @@ TurnStart StartOfTurn(qfuzz::DiskSnapshot disk) {
             t.HighlightedDos = (CurrentDir + EntryTable[CursorIndex].Name).Str();
             t.Highlighted = HostOf(t.HighlightedDos);
             CheckListed(t.HighlightedDos, t.Highlighted);
+            t.Named.push_back(Listed[t.HighlightedDos].Host);
         }
     }
     for (int i = 1; i <= EntryCount; ++i)
@@ -427,6 +429,7 @@ TurnStart StartOfTurn(qfuzz::DiskSnapshot disk) {
             std::string dosPath = (CurrentDir + EntryTable[i].Name).Str();
             t.Tagged.push_back(HostOf(dosPath));
             CheckListed(dosPath, t.Tagged.back());
+            t.Named.push_back(Listed[dosPath].Host);
         }
     // The list files are no part of the snapshots, so what a command does to one (a rename
     // that makes it a file of the user's) is not judged.
@@ -634,7 +637,9 @@ bool Under(const std::string& path, const std::string& top) {
 
 // A change must not meet what the turn's command has changed so far (that is judged against
 // the turn's start), nor the sources of a copy, move or rename, whose pictures the judgement
-// of their copies needs. A delete's files may go.
+// of their copies needs. A delete's files may go. Nor may it make anew a file that a name of
+// the command was listed for and that has gone: the name may stand for it again, and the
+// command act on it, which the turn's start does not know.
 bool MeetsTheTurn(const std::vector<OtherStep>& steps, const qfuzz::DiskSnapshot& now) {
     if (!Turn.Active) return false;
     KeyCode command = Upper(Keys[Turn.FirstKey]);
@@ -643,7 +648,10 @@ bool MeetsTheTurn(const std::vector<OtherStep>& steps, const qfuzz::DiskSnapshot
         kept = Turn.Tagged;
         kept.push_back(Turn.Highlighted);
     }
-    for (const OtherStep& step : steps)
+    for (const OtherStep& step : steps) {
+        if (step.What != 'r')
+            for (const std::string& named : Turn.Named)
+                if (!named.empty() && Under(named, step.Path)) return true;
         for (const std::string& top : {step.Path, step.From}) {
             if (top.empty()) continue;
             for (const std::string& k : kept)
@@ -657,6 +665,7 @@ bool MeetsTheTurn(const std::vector<OtherStep>& steps, const qfuzz::DiskSnapshot
                         return true;
                 }
         }
+    }
     return false;
 }
 
