@@ -556,6 +556,19 @@ std::string FreeNumbered(const std::string& dir, const char* pattern, const std:
     return "";
 }
 
+// The entries of this kind in dir whose host names begin with stem in any letter case.
+std::vector<std::string> OfStem(const qfuzz::DiskSnapshot& disk, const std::string& dir,
+                                std::string_view stem, char kind) {
+    std::vector<std::string> found;
+    for (const auto& [path, entry] : disk) {
+        std::string_view name = qfuzz::NameOf(path);
+        if (entry.Kind == kind && qfuzz::DirectoryOf(path) == dir && name.size() > stem.size() &&
+            SameName(name.substr(0, stem.size()), stem))
+            found.push_back(path);
+    }
+    return found;
+}
+
 // The steps of the change `code` in dir (relative), given the disk as it is: the low three
 // bits choose the change, the others which name it takes.
 std::vector<OtherStep> PlanOtherChange(uint8_t code, const std::string& dir,
@@ -565,14 +578,20 @@ std::vector<OtherStep> PlanOtherChange(uint8_t code, const std::string& dir,
     char name[64];
     std::snprintf(name, sizeof name, "%s/longname%d.mod", dir.c_str(), digit);
     const std::string longName = name;
+    const std::vector<std::string> longNames = OfStem(disk, dir, "longname", 'f');
     std::vector<OtherStep> steps;
     switch (code & 7) {
         case 0:  // a long name of a shared alias stem
             if (!OnDisk(longName)) steps.push_back({'f', longName});
             break;
-        case 1:  // one goes, another of the same stem comes
-            if (OnDisk(longName)) steps.push_back({'r', longName});
-            steps.push_back({'f', FreeNumbered(dir, "longname%d.mod", longName)});
+        case 1:  // one that is there goes, another of the same stem comes
+            if (!longNames.empty()) {
+                const std::string& gone = longNames[static_cast<size_t>(which) % longNames.size()];
+                steps.push_back({'r', gone});
+                steps.push_back({'f', FreeNumbered(dir, "longname%d.mod", gone)});
+            } else {
+                steps.push_back({'f', longName});
+            }
             break;
         case 2: {  // a case twin of a long name
             const char* const cases[] = {"LONGNAME%d.MOD", "LongName%d.mod", "longname%d.MOD",
@@ -596,22 +615,25 @@ std::vector<OtherStep> PlanOtherChange(uint8_t code, const std::string& dir,
             }
             break;
         }
-        case 4: {  // a folder goes and another long name comes; from inside one, beside it
-            std::string base = std::string(qfuzz::NameOf(dir)).rfind("longdirectory", 0) == 0
-                                   ? std::string(qfuzz::DirectoryOf(dir))
-                                   : dir;
-            std::string folder = base + "/longdirectory" + std::to_string(digit);
-            if (OnDisk(folder)) {
-                steps.push_back({'r', folder});
-                steps.push_back({'d', FreeNumbered(base, "longdirectory%d", folder)});
+        case 4: {  // a folder goes and another long name comes: the current one, else one there
+            bool inside = std::string(qfuzz::NameOf(dir)).rfind("longdirectory", 0) == 0;
+            std::string base = inside ? std::string(qfuzz::DirectoryOf(dir)) : dir;
+            std::vector<std::string> folders = OfStem(disk, base, "longdirectory", 'd');
+            if (inside || !folders.empty()) {
+                std::string gone =
+                    inside ? dir : folders[static_cast<size_t>(which) % folders.size()];
+                steps.push_back({'r', gone});
+                steps.push_back({'d', FreeNumbered(base, "longdirectory%d", gone)});
             } else {
-                steps.push_back({'d', folder});
+                steps.push_back({'d', base + "/longdirectory" + std::to_string(digit)});
             }
             break;
         }
         case 5:  // a file renamed to another long name of its stem
-            if (OnDisk(longName))
-                steps.push_back({'n', FreeNumbered(dir, "longname%d.mod", longName), longName});
+            if (!longNames.empty()) {
+                const std::string& from = longNames[static_cast<size_t>(which) % longNames.size()];
+                steps.push_back({'n', FreeNumbered(dir, "longname%d.mod", from), from});
+            }
             break;
         case 6:    // a file of the folder goes
         case 7: {  // or is made anew under its name
