@@ -12,13 +12,14 @@
 // walked as well.
 //
 // Another program works in the shell's current folder between two keys: the byte 0x7F and the
-// byte after it are no keys but one of its changes (see OtherProgram): long names that share
+// byte after it are no keys but one of its changes (see PlanOtherChange): long names that share
 // an alias stem appear and go, case twins of them, "album track NN.mod" is replaced by
 // "album track NN b.mod", folders go and come back under other long names, a file is renamed,
 // a file of the tree is removed or replaced. What the screen lists is noted as it is shown:
 // for each DOS name, the host file it was listed for. A play, copy, move, delete or rename,
 // single or tagged, must act on the file the name it was given was listed for, or on nothing;
-// the other program's changes are no part of what a turn did to the disk.
+// the other program's changes are no part of what a turn did to the disk, and once it has
+// changed a folder, a command may show that on screen.
 //
 // After every turn of the key loop: the bar, CursorIndex and PageTop agree with the page,
 // TagCount counts the tagged entries, no screen save buffer is left in use, a command that
@@ -41,7 +42,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -298,7 +298,8 @@ std::string KeyText(KeyCode k) {
     return text;
 }
 
-// QUORVEL_FUZZ_TRACE=1 shows each turn and what it changed on disk, to follow an input.
+// QUORVEL_FUZZ_TRACE=1 shows each turn and what it changed on disk, the listings noted and
+// the other program's changes, to follow an input.
 bool Tracing() {
     static const bool tracing = std::getenv("QUORVEL_FUZZ_TRACE") != nullptr;
     return tracing;
