@@ -6,9 +6,20 @@
 // page, a named pipe and a link to nothing; on D: a destination directory holding a file of a
 // name from C:\MUSIC, a hard link of another (a copy there would meet its own source) and a
 // case twin of a third. D: reports little free space, so the larger files do not fit there.
-// The player is /bin/true (F1) or a program that does not exist (F2): no real player runs.
-// An input may begin with a byte that has one host call of the file services fail (see
-// ArmFault), so the failure paths of the file operations are walked as well.
+// The player is a script that notes the arguments it was handed (F1) or a program that does
+// not exist (F2): no real player runs. An input may begin with a byte that has one host call
+// of the file services fail (see ArmFault), so the failure paths of the file operations are
+// walked as well.
+//
+// Another program works in the shell's current folder between two keys: the byte 0x7F and the
+// byte after it are no keys but one of its changes (see PlanOtherChange): long names that share
+// an alias stem appear and go, case twins of them, "album track NN.mod" is replaced by
+// "album track NN b.mod", folders go and come back under other long names, a file is renamed,
+// a file of the tree is removed or replaced. What the screen lists is noted as it is shown:
+// for each DOS name, the host file it was listed for. A play, copy, move, delete or rename,
+// single or tagged, must act on the file the name it was given was listed for, or on nothing;
+// the other program's changes are no part of what a turn did to the disk, and once it has
+// changed a folder, a command may show that on screen.
 //
 // After every turn of the key loop: the bar, CursorIndex and PageTop agree with the page,
 // TagCount counts the tagged entries, no screen save buffer is left in use, a command that
@@ -31,9 +42,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "disk_snapshot.h"
@@ -117,7 +129,11 @@ const TreeEntry Tree[] = {
 };
 // Files after those above in C:\MUSIC, so that its listing takes two pages.
 constexpr int PageFiles = 40;
-const char* const Config = "/bin/true -q\r\nC:\\NOPLAYER.EXE\r\n";
+// The player that notes its arguments, one a line, and where; outside the drives and no part
+// of the snapshots.
+const char* const RecorderFolder = "player";
+const char* const RecorderScript = "player/record";
+const char* const RecorderLog = "player/log";
 const char* const FreeOnD = "100";
 constexpr size_t PathLineWidth = 77;  // row 4, columns 3..79
 
@@ -126,6 +142,20 @@ char StartArgument[] = "C:\\MUSIC";
 char* StartArgs[3];
 qfuzz::DiskSnapshot Pristine;  // the tree as built
 std::string ListFile;          // the list file, relative to the root: the shell's own
+
+// The configuration: the recorder (F1), a program that does not exist (F2).
+std::string Config() {
+    return qfuzz::Host(RecorderScript) + " -q\r\nC:\\NOPLAYER.EXE\r\n";
+}
+
+void WriteRecorder() {
+    std::filesystem::create_directories(qfuzz::Host(RecorderFolder));
+    std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" >>" + qfuzz::Host(RecorderLog) + "\n";
+    qfuzz::WriteFile(qfuzz::Host(RecorderScript), reinterpret_cast<const uint8_t*>(script.data()),
+                     script.size());
+    chmod(qfuzz::Host(RecorderScript).c_str(), 0755);
+    qfuzz::WriteFile(qfuzz::Host(RecorderLog), nullptr, 0);
+}
 
 std::string Root() {
     return qfuzz::Host("").substr(0, qfuzz::Host("").size() - 1);
@@ -144,6 +174,8 @@ void WriteTreeFile(const std::string& relative, const std::string& content) {
     qfuzz::WriteFile(qfuzz::Host(relative), reinterpret_cast<const uint8_t*>(content.data()),
                      content.size());
 }
+
+qfuzz::DiskSnapshot Disk(const qfuzz::DiskSnapshot& known);
 
 void BuildTree() {
     std::error_code ec;
@@ -173,9 +205,10 @@ void BuildTree() {
     // A link to a file on the other drive, and a folder that is a link to itself.
     symlink(qfuzz::Host("d/X.TXT").c_str(), qfuzz::Host("c/MUSIC/OTHER.MOD").c_str());
     symlink(".", qfuzz::Host("c/MUSIC/SELF").c_str());
-    qfuzz::WriteFile(qfuzz::Host("c/QUORVEL/QUORVEL.CFG"), reinterpret_cast<const uint8_t*>(Config),
-                     std::strlen(Config));
-    Pristine = qfuzz::TakeSnapshot(Root());
+    std::string config = Config();
+    qfuzz::WriteFile(qfuzz::Host("c/QUORVEL/QUORVEL.CFG"),
+                     reinterpret_cast<const uint8_t*>(config.data()), config.size());
+    Pristine = Disk({});
     qfuzz::WatchDirectories(Root(), Pristine);
 }
 
@@ -210,13 +243,20 @@ std::string HostOf(std::string_view dosPath, bool directory = false) {
 
 // The list file, or the host list that Alt-P writes beside it under its name.
 bool IsListFile(const std::string& relative) {
-    return relative.rfind(ListFile, 0) == 0;
+    return !ListFile.empty() && relative.rfind(ListFile, 0) == 0;
 }
 
-// The tree without the list files; known: an earlier snapshot whose contents still hold.
+bool IsRecorderFile(const std::string& relative) {
+    return relative.rfind(RecorderFolder, 0) == 0;
+}
+
+// The tree without the list files and the recorder; known: an earlier snapshot whose
+// contents still hold.
 qfuzz::DiskSnapshot Disk(const qfuzz::DiskSnapshot& known) {
     qfuzz::DiskSnapshot disk = qfuzz::TakeSnapshot(Root(), known);
-    std::erase_if(disk, [](const auto& entry) { return IsListFile(entry.first); });
+    std::erase_if(disk, [](const auto& entry) {
+        return IsListFile(entry.first) || IsRecorderFile(entry.first);
+    });
     return disk;
 }
 
@@ -258,6 +298,72 @@ std::string KeyText(KeyCode k) {
     return text;
 }
 
+// QUORVEL_FUZZ_TRACE=1 shows each turn and what it changed on disk, the listings noted and
+// the other program's changes, to follow an input.
+bool Tracing() {
+    static const bool tracing = std::getenv("QUORVEL_FUZZ_TRACE") != nullptr;
+    return tracing;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return UpCase(x) == UpCase(y);
+           });
+}
+
+// What the screen listed: for each DOS path a name of the panel stood for, the host file it
+// stood for when the panel showed it (relative, "" for none), and whether the DOS name was
+// the host name's own 8.3 name. A plain name stands for any host name of those letters in
+// that folder (A.DAT for a.dat once A.DAT went); an alias, for its one host name.
+struct ListedName {
+    std::string Host;
+    bool Plain = false;
+};
+std::map<std::string, ListedName> Listed;
+std::string ListingShown;  // the folder and the names of the listing last noted
+
+// Notes the names the panel shows, when they are not those noted last. Called before each key,
+// before the other program's change: the panel read its folder, if it did, during the key
+// before, after the other program's last change, so the names stand now for what they stood
+// for on screen. A name that stands for nothing now keeps what it was listed for before.
+void NoteListing() {
+    std::string shown = CurrentDir.Str();
+    for (int i = 1; i <= EntryCount; ++i) {
+        shown += ' ';
+        shown += EntryTable[i].Kind;
+        shown += EntryTable[i].Name.View();
+    }
+    if (shown == ListingShown) return;
+    ListingShown = std::move(shown);
+    if (Tracing()) std::fprintf(stderr, "listing %s\n", ListingShown.c_str());
+    for (int i = 1; i <= EntryCount; ++i) {
+        if (EntryTable[i].Kind != 'N' && EntryTable[i].Kind != 'D') continue;
+        std::string dosPath = (CurrentDir + EntryTable[i].Name).Str();
+        std::string host = HostOf(dosPath);
+        ListedName& listed = Listed[dosPath];
+        if (host.empty() && !listed.Host.empty()) continue;
+        listed.Host = host;
+        listed.Plain = !host.empty() && SameName(qfuzz::NameOf(host), EntryTable[i].Name.View());
+    }
+}
+
+// host (relative, "" for none) is what dosPath stands for as a command uses it: the file or
+// folder the screen listed under that name, or nothing.
+void CheckListed(const std::string& dosPath, const std::string& host) {
+    if (host.empty()) return;
+    auto listed = Listed.find(dosPath);
+    qfuzz::Check(listed != Listed.end(), "every name a command is given was on the screen",
+                 dosPath);
+    const ListedName& l = listed->second;
+    std::string_view dosName = std::string_view(dosPath).substr(dosPath.rfind('\\') + 1);
+    bool same = host == l.Host || (l.Plain && !l.Host.empty() &&
+                                   qfuzz::DirectoryOf(host) == qfuzz::DirectoryOf(l.Host) &&
+                                   SameName(qfuzz::NameOf(host), dosName));
+    qfuzz::Check(
+        same, "a name acts only on the file or folder the screen listed it for",
+        dosPath + " listed for " + (l.Host.empty() ? "nothing" : l.Host) + ", acts on " + host);
+}
+
 // What the fuzzer knows at the start of a turn, to judge what the turn did.
 struct TurnStart {
     size_t FirstKey = 0;  // index in Keys
@@ -273,6 +379,8 @@ struct TurnStart {
     bool Touched = false;             // the watch saw the disk touched during the turn
     bool DiskChanged = false;         // a change of the disk was seen during the turn
     bool OnListFile = false;          // the command may act on the shell's own list file
+    std::string HighlightedDos;       // the DOS path the command was given for Highlighted
+    std::vector<std::string> Named;   // the host paths its names were listed for
 };
 TurnStart Turn;
 
@@ -303,17 +411,27 @@ TurnStart StartOfTurn(qfuzz::DiskSnapshot disk) {
     if (MayPutScreenBack(command)) t.Screen = qtest::Snapshot();
     t.FileMask = FileMask;
     t.Active = true;
-    // What judges a file operation's effect; any other command may change nothing at all.
-    if (!IsFileOperation(command)) return t;
+    // What judges a file operation's effect, or what a play may hand the player; any other
+    // command may change nothing at all.
+    if (!IsFileOperation(command) && command != Ordinary('P')) return t;
     t.Last = t.Disk;
     t.CurrentDirHost = HostOf(CurrentDir.View(), true);
     if (CursorIndex >= 1 && CursorIndex <= EntryCount) {
         t.Kind = EntryTable[CursorIndex].Kind;
-        if (t.Kind != 'P') t.Highlighted = HostOf(CurrentDir + EntryTable[CursorIndex].Name);
+        if (t.Kind != 'P') {
+            t.HighlightedDos = (CurrentDir + EntryTable[CursorIndex].Name).Str();
+            t.Highlighted = HostOf(t.HighlightedDos);
+            CheckListed(t.HighlightedDos, t.Highlighted);
+            t.Named.push_back(Listed[t.HighlightedDos].Host);
+        }
     }
     for (int i = 1; i <= EntryCount; ++i)
-        if (EntryTable[i].Kind == 'N' && EntryTable[i].Tagged == 1)
-            t.Tagged.push_back(HostOf(CurrentDir + EntryTable[i].Name));
+        if (EntryTable[i].Kind == 'N' && EntryTable[i].Tagged == 1) {
+            std::string dosPath = (CurrentDir + EntryTable[i].Name).Str();
+            t.Tagged.push_back(HostOf(dosPath));
+            CheckListed(dosPath, t.Tagged.back());
+            t.Named.push_back(Listed[dosPath].Host);
+        }
     // The list files are no part of the snapshots, so what a command does to one (a rename
     // that makes it a file of the user's) is not judged.
     t.OnListFile =
@@ -403,21 +521,261 @@ void CheckStep(const std::vector<KeyCode>& keys) {
     Turn.Last = std::move(now);
 }
 
+// The other program's changes of the input: each is made before the key of that index is
+// read.
+struct OtherChange {
+    size_t BeforeKey;
+    uint8_t Code;
+};
+std::vector<OtherChange> OtherChanges;
+size_t NextOtherChange = 0;
+unsigned OtherFilesMade = 0;   // gives each file the other program makes a content of its own
+bool OtherProgramRan = false;  // the other program has changed the disk during the input
+
+// One step of a change: a removal (of a folder with all it holds), a new file, a new folder
+// holding TRACK.MOD, a rename. Paths are relative to the root.
+struct OtherStep {
+    char What;  // 'r' remove, 'f' make a file, 'd' make a folder, 'n' rename From to Path
+    std::string Path;
+    std::string From = {};
+};
+
+bool OnDisk(const std::string& relative) {
+    struct stat st;
+    return lstat(qfuzz::Host(relative).c_str(), &st) == 0;
+}
+
+// dir/<pattern with the number>, for the first number from 9 down whose name is free there
+// and not `other`.
+std::string FreeNumbered(const std::string& dir, const char* pattern, const std::string& other) {
+    for (int n = 9; n >= 1; --n) {
+        char name[64];
+        std::snprintf(name, sizeof name, pattern, n);
+        std::string path = dir + "/" + name;
+        if (path != other && !OnDisk(path)) return path;
+    }
+    return "";
+}
+
+// The entries of this kind in dir whose host names begin with stem in any letter case.
+std::vector<std::string> OfStem(const qfuzz::DiskSnapshot& disk, const std::string& dir,
+                                std::string_view stem, char kind) {
+    std::vector<std::string> found;
+    for (const auto& [path, entry] : disk) {
+        std::string_view name = qfuzz::NameOf(path);
+        if (entry.Kind == kind && qfuzz::DirectoryOf(path) == dir && name.size() > stem.size() &&
+            SameName(name.substr(0, stem.size()), stem))
+            found.push_back(path);
+    }
+    return found;
+}
+
+// The steps of the change `code` in dir (relative), given the disk as it is: the low three
+// bits choose the change, the others which name it takes.
+std::vector<OtherStep> PlanOtherChange(uint8_t code, const std::string& dir,
+                                       const qfuzz::DiskSnapshot& disk) {
+    const int which = code >> 3;  // 0..31
+    const int digit = which % 9 + 1;
+    char name[64];
+    std::snprintf(name, sizeof name, "%s/longname%d.mod", dir.c_str(), digit);
+    const std::string longName = name;
+    const std::vector<std::string> longNames = OfStem(disk, dir, "longname", 'f');
+    std::vector<OtherStep> steps;
+    switch (code & 7) {
+        case 0:  // a long name of a shared alias stem
+            if (!OnDisk(longName)) steps.push_back({'f', longName});
+            break;
+        case 1:  // one that is there goes, another of the same stem comes
+            if (!longNames.empty()) {
+                const std::string& gone = longNames[static_cast<size_t>(which) % longNames.size()];
+                steps.push_back({'r', gone});
+                steps.push_back({'f', FreeNumbered(dir, "longname%d.mod", gone)});
+            } else {
+                steps.push_back({'f', longName});
+            }
+            break;
+        case 2: {  // a case twin of a long name
+            const char* const cases[] = {"LONGNAME%d.MOD", "LongName%d.mod", "longname%d.MOD",
+                                         "LONGname%d.Mod"};
+            std::snprintf(name, sizeof name, cases[which / 9 % 4], digit);
+            std::string twin = dir + "/" + name;
+            if (!OnDisk(twin)) steps.push_back({'f', twin});
+            break;
+        }
+        case 3: {  // "album track NN.mod" and "album track NN b.mod" replace each other
+            std::snprintf(name, sizeof name, "%s/album track %02d.mod", dir.c_str(),
+                          which % 20 + 1);
+            std::string track = name;
+            std::string other = track.substr(0, track.size() - 4) + " b.mod";
+            if (OnDisk(track)) {
+                steps.push_back({'r', track});
+                steps.push_back({'f', other});
+            } else {
+                if (OnDisk(other)) steps.push_back({'r', other});
+                steps.push_back({'f', track});
+            }
+            break;
+        }
+        case 4: {  // a folder goes and another long name comes: the current one, else one there
+            bool inside = std::string(qfuzz::NameOf(dir)).rfind("longdirectory", 0) == 0;
+            std::string base = inside ? std::string(qfuzz::DirectoryOf(dir)) : dir;
+            std::vector<std::string> folders = OfStem(disk, base, "longdirectory", 'd');
+            if (inside || !folders.empty()) {
+                std::string gone =
+                    inside ? dir : folders[static_cast<size_t>(which) % folders.size()];
+                steps.push_back({'r', gone});
+                steps.push_back({'d', FreeNumbered(base, "longdirectory%d", gone)});
+            } else {
+                steps.push_back({'d', base + "/longdirectory" + std::to_string(digit)});
+            }
+            break;
+        }
+        case 5:  // a file renamed to another long name of its stem
+            if (!longNames.empty()) {
+                const std::string& from = longNames[static_cast<size_t>(which) % longNames.size()];
+                steps.push_back({'n', FreeNumbered(dir, "longname%d.mod", from), from});
+            }
+            break;
+        case 6:    // a file of the folder goes
+        case 7: {  // or is made anew under its name
+            std::vector<std::string> files;
+            for (const auto& [path, entry] : disk)
+                if (entry.Kind == 'f' && qfuzz::DirectoryOf(path) == dir) files.push_back(path);
+            if (files.empty()) break;
+            const std::string& file = files[static_cast<size_t>(which) % files.size()];
+            steps.push_back({'r', file});
+            if ((code & 7) == 7) steps.push_back({'f', file});
+            break;
+        }
+    }
+    std::erase_if(steps, [](const OtherStep& s) { return s.Path.empty(); });
+    return steps;
+}
+
+// Whether a path of the disk is, or lies under, a path a step changes.
+bool Under(const std::string& path, const std::string& top) {
+    return path == top || (path.size() > top.size() && path.compare(0, top.size(), top) == 0 &&
+                           path[top.size()] == '/');
+}
+
+// A change must not meet what the turn's command has changed so far (that is judged against
+// the turn's start), nor the sources of a copy, move or rename, whose pictures the judgement
+// of their copies needs. A delete's files may go. Nor may it make anew a file that a name of
+// the command was listed for and that has gone: the name may stand for it again, and the
+// command act on it, which the turn's start does not know.
+bool MeetsTheTurn(const std::vector<OtherStep>& steps, const qfuzz::DiskSnapshot& now) {
+    if (!Turn.Active) return false;
+    KeyCode command = Upper(Keys[Turn.FirstKey]);
+    std::vector<std::string> kept;
+    if (IsFileOperation(command) && command != Ordinary('D') && command != Special(scan::AltD)) {
+        kept = Turn.Tagged;
+        kept.push_back(Turn.Highlighted);
+    }
+    for (const OtherStep& step : steps) {
+        if (step.What != 'r')
+            for (const std::string& named : Turn.Named)
+                if (!named.empty() && Under(named, step.Path)) return true;
+        for (const std::string& top : {step.Path, step.From}) {
+            if (top.empty()) continue;
+            for (const std::string& k : kept)
+                if (!k.empty() && Under(k, top)) return true;
+            for (const qfuzz::DiskSnapshot* picture : {&std::as_const(Turn.Disk), &now})
+                for (const auto& [path, entry] : *picture) {
+                    if (!Under(path, top)) continue;
+                    auto was = Turn.Disk.find(path);
+                    auto is = now.find(path);
+                    if (was == Turn.Disk.end() || is == now.end() || !(was->second == is->second))
+                        return true;
+                }
+        }
+    }
+    return false;
+}
+
+void MakeOtherFile(const std::string& path) {
+    std::string content = "other program " + std::to_string(++OtherFilesMade) + ":" + path;
+    qfuzz::WriteFile(qfuzz::Host(path), reinterpret_cast<const uint8_t*>(content.data()),
+                     content.size());
+}
+
+void TakeOtherStep(const OtherStep& step) {
+    std::error_code ec;
+    switch (step.What) {
+        case 'r':
+            std::filesystem::remove_all(qfuzz::Host(step.Path), ec);
+            break;
+        case 'f':
+            MakeOtherFile(step.Path);
+            break;
+        case 'd':
+            std::filesystem::create_directory(qfuzz::Host(step.Path), ec);
+            MakeOtherFile(step.Path + "/TRACK.MOD");
+            break;
+        case 'n':
+            std::rename(qfuzz::Host(step.From).c_str(), qfuzz::Host(step.Path).c_str());
+            break;
+    }
+}
+
+// The folders the other program works in: those of the drives, but for the program's own.
+bool OtherProgramWorksIn(const std::string& dir) {
+    return (dir.rfind("c/", 0) == 0 || dir.rfind("d/", 0) == 0) && dir.rfind("c/QUORVEL", 0) != 0 &&
+           !IsListFile(dir);
+}
+
+// Makes one change of the other program in the panel's folder and returns the disk after
+// it; disk: the disk before it (the tree as the shell's own work has left it). The turn's
+// pictures of the disk take the change, so that it is never counted as the command's, and
+// the watch takes the folders it made.
+qfuzz::DiskSnapshot MakeOtherChange(uint8_t code, qfuzz::DiskSnapshot disk) {
+    std::string dir = HostOf(CurrentDir.View(), true);
+    if (!OtherProgramWorksIn(dir)) return disk;
+    std::vector<OtherStep> steps = PlanOtherChange(code, dir, disk);
+    if (steps.empty() || MeetsTheTurn(steps, disk)) return disk;
+    for (const OtherStep& step : steps) TakeOtherStep(step);
+    OtherProgramRan = true;
+    qfuzz::DiskSnapshot after = Disk(disk);
+    qfuzz::DiskChanges change = qfuzz::Compare(disk, after);
+    if (Tracing())
+        std::fprintf(stderr, "other program in %s:%s\n", dir.c_str(),
+                     qfuzz::Describe(change).c_str());
+    if (Turn.Active) {
+        for (qfuzz::DiskSnapshot* picture : {&Turn.Disk, &Turn.Last}) {
+            for (const std::string& r : change.Removed) picture->erase(r);
+            for (const auto* paths : {&change.Added, &change.Changed})
+                for (const std::string& p : *paths) (*picture)[p] = after.at(p);
+        }
+    }
+    qfuzz::WatchDirectories(Root(), after);
+    return after;
+}
+
+// The other program's changes due before the key about to be read; disk: the tree as it is.
+qfuzz::DiskSnapshot MakeOtherChangesDue(qfuzz::DiskSnapshot disk) {
+    while (NextOtherChange < OtherChanges.size() &&
+           OtherChanges[NextOtherChange].BeforeKey <= KeysRead())
+        disk = MakeOtherChange(OtherChanges[NextOtherChange++].Code, std::move(disk));
+    return disk;
+}
+
 // Before each key handed to the shell.
 void BeforeKey() {
     qfuzz::Check(dos::PendingKeys() > 0, "every command ends on the closing Esc and N keys",
                  Context(TurnKeys()));
+    NoteListing();
     if (!Turn.Active || KeysRead() == Turn.FirstKey) return;
     std::vector<KeyCode> keys = TurnKeys();
-    if (!IsFileOperation(Upper(keys.front())) || Turn.OnListFile || !qfuzz::DiskTouched()) return;
-    Turn.Touched = true;
-    CheckStep(keys);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return UpCase(x) == UpCase(y);
-           });
+    bool judged = IsFileOperation(Upper(keys.front())) && !Turn.OnListFile;
+    if (qfuzz::DiskTouched()) {
+        Turn.Touched = true;
+        if (judged) CheckStep(keys);
+    }
+    if (NextOtherChange < OtherChanges.size() &&
+        OtherChanges[NextOtherChange].BeforeKey <= KeysRead()) {
+        // What the shell did so far stays in the snapshot the change starts from.
+        qfuzz::DiskSnapshot now = Disk(judged ? Turn.Last : Turn.Disk);
+        MakeOtherChangesDue(std::move(now));
+    }
 }
 
 // A copy or move of sources (relative host paths) into one directory: every new or changed
@@ -530,7 +888,9 @@ void CheckDiskEffect(const std::vector<KeyCode>& keys, const qfuzz::DiskChanges&
 // tagged move or delete, once started, always rebuilds the panel.
 bool ScreenMustBeBack(const std::vector<KeyCode>& keys, bool diskChanged) {
     KeyCode command = Upper(keys.front());
-    if (!MayPutScreenBack(command)) return false;
+    // Once the other program has changed a folder, any command may show that on screen (the
+    // panel reads the folder again, a size is asked of the host again).
+    if (!MayPutScreenBack(command) || OtherProgramRan) return false;
     if (command == Ordinary('H')) return !IsPlayerKey(keys.back());
     // The snapshots leave the list files out: erasing, moving or renaming one is a change
     // they do not show.
@@ -540,10 +900,36 @@ bool ScreenMustBeBack(const std::vector<KeyCode>& keys, bool diskChanged) {
     return true;
 }
 
-// QUORVEL_FUZZ_TRACE=1 shows each turn and what it changed on disk, to follow an input.
-bool Tracing() {
-    static const bool tracing = std::getenv("QUORVEL_FUZZ_TRACE") != nullptr;
-    return tracing;
+// The arguments the recorder was handed since the last call, one a line; the log is emptied.
+std::vector<std::string> TakePlayed() {
+    std::vector<std::string> arguments;
+    const std::string log = qfuzz::Host(RecorderLog);
+    struct stat st;
+    if (stat(log.c_str(), &st) != 0 || st.st_size == 0) return arguments;
+    FILE* f = std::fopen(log.c_str(), "rb");
+    char line[4096];
+    while (f && std::fgets(line, sizeof line, f)) {
+        std::string argument = line;
+        if (!argument.empty() && argument.back() == '\n') argument.pop_back();
+        arguments.push_back(argument);
+    }
+    if (f) std::fclose(f);
+    truncate(log.c_str(), 0);
+    return arguments;
+}
+
+// P hands the player the file the highlighted name was listed for, or none.
+void CheckPlayed(const std::vector<KeyCode>& keys) {
+    std::vector<std::string> arguments = TakePlayed();
+    if (Upper(keys.front()) != Ordinary('P')) return;
+    for (const std::string& argument : arguments) {
+        std::string played = Relative(Resolved(argument, false));
+        // The player's own option, or a name that stands for no file now: a play of nothing.
+        if (played.empty() || !OnDisk(played)) continue;
+        qfuzz::Check(!Turn.HighlightedDos.empty(), "a play plays the highlighted file",
+                     Context(keys) + " played " + played);
+        CheckListed(Turn.HighlightedDos, played);
+    }
 }
 
 // Returns the tree as the turn left it.
@@ -581,6 +967,7 @@ qfuzz::DiskSnapshot CheckTurn() {
         if (diskChanged && !Turn.OnListFile) CheckDiskEffect(keys, changes, after);
     }
     if (Tracing()) std::fprintf(stderr, "%s\n", context.c_str());
+    CheckPlayed(keys);
     if (ScreenMustBeBack(keys, diskChanged))
         qfuzz::Check(qtest::SameScreen(Turn.Screen, qtest::Snapshot()),
                      "a command that leaves the listing as it was puts the screen back", context);
@@ -635,11 +1022,26 @@ size_t ArmFault(const uint8_t* data, size_t size) {
     return 1;
 }
 
-void PushKeys(const uint8_t* data, size_t size) {
+// The byte that says the next one is a change of the other program, not a key.
+constexpr uint8_t OtherProgramByte = 0x7F;
+
+// Pushes the input's keys and the closing keys, notes the other program's changes between
+// them; returns the number of the input's own keys.
+size_t PushKeys(const uint8_t* data, size_t size) {
     Keys.clear();
-    for (size_t i = 0; i < size; ++i) Keys.push_back(KeyOfByte(data[i]));
+    OtherChanges.clear();
+    NextOtherChange = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] != OtherProgramByte) {
+            Keys.push_back(KeyOfByte(data[i]));
+        } else if (i + 1 < size) {
+            OtherChanges.push_back({Keys.size(), data[++i]});
+        }
+    }
+    size_t count = Keys.size();
     Keys.insert(Keys.end(), std::begin(ClosingKeys), std::end(ClosingKeys));
     for (KeyCode k : Keys) dos::PushKey(k);
+    return count;
 }
 
 }  // namespace
@@ -651,6 +1053,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     StartArgs[0] = ProgramPath.data();
     StartArgs[1] = StartArgument;
     StartArgs[2] = nullptr;
+    WriteRecorder();
     BuildTree();
     return 0;
 }
@@ -670,11 +1073,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     size_t faultBytes = ArmFault(data, size);
     FaultArmed = faultBytes > 0;
-    size_t keyCount = size - faultBytes;
-    PushKeys(data + faultBytes, keyCount);
+    size_t keyCount = PushKeys(data + faultBytes, size - faultBytes);
+    Listed.clear();
+    ListingShown.clear();
+    OtherFilesMade = 0;
+    OtherProgramRan = false;
     dos::SetScriptedKeyHook(BeforeKey);
     qfuzz::DiskSnapshot disk = Pristine;
     while (!QuitRequested && KeysRead() < keyCount) {
+        NoteListing();
+        Turn.Active = false;  // a change between two turns belongs to neither
+        disk = MakeOtherChangesDue(std::move(disk));
         Turn = StartOfTurn(std::move(disk));
         HandleKey();
         disk = CheckTurn();
