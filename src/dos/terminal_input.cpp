@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include "dos/internal/pending.h"
 #include "dos/internal/run_files.h"
 #include "dos/internal/terminal.h"
 #include "dos/internal/terminal_session.h"
@@ -18,7 +19,10 @@ namespace dos::terminal {
 
 namespace {
 
+// As an ending signal does: the entry a file service holds under a name of its own is given
+// back first.
 [[noreturn]] void EndOnHangup() {
+    SettlePendingOnSignal();
     Leave();
     EraseRunFilesOnSignal();
     signal(SIGHUP, SIG_DFL);
