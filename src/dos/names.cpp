@@ -97,25 +97,28 @@ char UpperCp437(char c) {
     return NameChars.Upper[static_cast<uint8_t>(c)];
 }
 
+// One pass over the name, which ends at once for a name too long to be 8.3: every name of a
+// directory is tried.
 bool ShortNameToField(std::string_view name, char field[FieldNameSize]) {
-    size_t dot = name.find('.');
-    size_t baseSize = std::min(dot, name.size());
-    size_t extSize = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
-    if (baseSize == 0 || baseSize > BaseSize || extSize > ExtSize ||
-        (dot != std::string_view::npos && extSize == 0))
-        return false;
+    if (name.empty() || name.size() > BaseSize + 1 + ExtSize) return false;
     std::memset(field, ' ', FieldNameSize);
     // A second dot is as forbidden as the other characters.
     uint8_t bad = 0;
-    auto take = [&](size_t from, size_t to, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            auto c = static_cast<uint8_t>(name[from + i]);
-            bad |= NameChars.NotInPart[c];
-            field[to + i] = NameChars.Upper[c];
-        }
+    auto take = [&](size_t from, size_t to) {
+        auto c = static_cast<uint8_t>(name[from]);
+        bad |= NameChars.NotInPart[c];
+        field[to] = NameChars.Upper[c];
     };
-    take(0, 0, baseSize);
-    take(dot + 1, BaseSize, extSize);
+    size_t base = 0;
+    for (; base < name.size() && name[base] != '.'; ++base) {
+        if (base == BaseSize) return false;
+        take(base, base);
+    }
+    if (base == 0) return false;
+    if (base == name.size()) return bad == 0;
+    size_t extSize = name.size() - base - 1;
+    if (extSize == 0 || extSize > ExtSize) return false;
+    for (size_t i = 0; i < extSize; ++i) take(base + 1 + i, BaseSize + i);
     return bad == 0;
 }
 
