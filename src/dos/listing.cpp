@@ -233,21 +233,27 @@ void RefillSortKeys(ListEntry* entries, size_t count, const char* names, size_t 
     }
 }
 
+// The bytes of an entry's sort key (of its name from keyAt on) from depth on, as one number
+// whose lowest byte is the byte at depth.
+unsigned __int128 KeyFrom(const ListEntry& e, size_t depth, size_t keyAt) {
+    uint64_t head, tail;
+    FieldWords(e.Dos, &head, &tail);
+    return ((static_cast<unsigned __int128>(tail) << 64) | head) >> (8 * (depth - keyAt));
+}
+
 // How many bytes from depth on, up to the end of the sort keys, every name of the entries
 // shares with the first (at least 1 when they all share the byte at depth, which is then not
-// the end of a name). Only the keys are read: a prefix that goes on past them is found in the
-// keys filled anew.
-size_t SharedPrefix(const ListEntry* entries, size_t count, const char* names, size_t depth,
-                    size_t keyAt) {
+// the end of a name). Only the keys are read, a whole key at a time: a prefix that goes on
+// past them is found in the keys filled anew.
+size_t SharedPrefix(const ListEntry* entries, size_t count, size_t depth, size_t keyAt) {
+    const unsigned __int128 first = KeyFrom(entries[0], depth, keyAt);
+    unsigned __int128 differs = 0;
+    for (size_t i = 1; i < count; ++i) differs |= KeyFrom(entries[i], depth, keyAt) ^ first;
+    auto byteOf = [](unsigned __int128 key, size_t at) {
+        return static_cast<uint8_t>(key >> (8 * at));
+    };
     size_t shared = 0, inKey = keyAt + SortKeySize - depth;
-    while (shared < inKey && NameByte(names, entries[0], depth + shared, keyAt) != 0) ++shared;
-    for (size_t i = 1; i < count && shared > 0; ++i) {
-        size_t n = 0;
-        while (n < shared && NameByte(names, entries[i], depth + n, keyAt) ==
-                                 NameByte(names, entries[0], depth + n, keyAt))
-            ++n;
-        shared = n;
-    }
+    while (shared < inKey && byteOf(differs, shared) == 0 && byteOf(first, shared) != 0) ++shared;
     return shared;
 }
 
@@ -360,7 +366,7 @@ void SortByHostName(SortPlace place, size_t count, const char* names, size_t dep
             hi = std::max<size_t>(hi, b);
         }
         if (lo == hi) {
-            depth += SharedPrefix(place.at, count, names, depth, keyAt);  // long names share one
+            depth += SharedPrefix(place.at, count, depth, keyAt);  // long names share one
             continue;
         }
         size_t next[256];
