@@ -23,11 +23,13 @@ constexpr size_t StemBaseSize = 6;
 // Besides blanks and control characters, '*' and '?' are the wildcards; the other forbidden
 // characters end or separate names on a DOS command line or in a path. Letters with no
 // upper-case form in the code page stay as they are. Neither part of an 8.3 name holds a dot
-// (NotInPart): only the one between them.
+// (NotInPart): only the one between them. An alias holds the upper-case form of a character,
+// or '_' for one DOS forbids (InAlias).
 struct NameCharTable {
     char Upper[256] = {};
     bool Forbidden[256] = {};
     uint8_t NotInPart[256] = {};
+    char InAlias[256] = {};
     constexpr NameCharTable() {
         for (int c = 0; c < 256; ++c) Upper[c] = static_cast<char>(c);
         for (int c = 'a'; c <= 'z'; ++c) Upper[c] = static_cast<char>(c - 'a' + 'A');
@@ -45,7 +47,10 @@ struct NameCharTable {
         for (int c = 0; c <= 0x20; ++c) Forbidden[c] = true;
         for (char c : std::string_view("\"*+,/:;<=>?\\|"))
             Forbidden[static_cast<uint8_t>(c)] = true;
-        for (int c = 0; c < 256; ++c) NotInPart[c] = Forbidden[c] || c == '.';
+        for (int c = 0; c < 256; ++c) {
+            NotInPart[c] = Forbidden[c] || c == '.';
+            InAlias[c] = Forbidden[c] ? '_' : Upper[c];
+        }
     }
 };
 constexpr NameCharTable NameChars;
@@ -88,7 +93,7 @@ bool NextCodePoint(std::string_view s, size_t* i, char32_t* cp) {
 
 // One character of an alias: upper case, or '_' for one DOS forbids.
 char AliasChar(char c) {
-    return IsForbiddenNameChar(static_cast<uint8_t>(c)) ? '_' : UpperCp437(c);
+    return NameChars.InAlias[static_cast<uint8_t>(c)];
 }
 
 }  // namespace
@@ -295,8 +300,11 @@ void AliasStem(std::string_view cp437, char stem[AliasStemSize]) {
     // Only the first characters of each part are kept, so the rest of a long name is not read.
     auto take = [&](std::string_view part, size_t at, size_t size) {
         size_t n = 0;
-        for (size_t i = 0; i < part.size() && n < size; ++i)
-            if (!dropped(part[i])) stem[at + n++] = AliasChar(part[i]);
+        for (char c : part) {
+            if (dropped(c)) continue;
+            stem[at + n] = AliasChar(c);
+            if (++n == size) break;
+        }
         return n;
     };
     if (take(name.substr(0, dot), 0, StemBaseSize) == 0)
