@@ -79,25 +79,21 @@ uint32_t SearchRec::Size() const {
     return static_cast<uint32_t>(size_);
 }
 
-bool SearchRec::AttrEquals(uint8_t attr) const {
-    if (attr_ < 0 && listing_ && current_ >= 0) {
-        // The bits the host's listing already tells: directory, archive (regular files),
-        // hidden, and system and volume label, which no host entry carries; only read-only
-        // needs the host for a file, and a link needs it for all.
-        const ListEntry& entry = listing_->Entries[static_cast<size_t>(current_)];
-        uint8_t type = HostType(entry);
-        uint8_t hidden = IsHiddenName(entry) ? AttrHidden : 0;
-        uint8_t known = AttrDirectory | AttrArchive | AttrHidden | AttrSystem | AttrVolume;
-        uint8_t bits = type == DT_REG ? AttrArchive | hidden : hidden;
-        if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN && (attr & known) != bits)
-            return false;
-    }
-    return Attr() == attr;
+// The bits the host's listing already tells: directory, archive (regular files), hidden, and
+// system and volume label, which no host entry carries; only read-only needs the host for a
+// file, and a link needs it for all.
+void SearchRec::NoteKnownBits(const ListEntry& entry) {
+    uint8_t type = HostType(entry);
+    uint8_t hidden = IsHiddenName(entry) ? AttrHidden : 0;
+    bool told = type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN;
+    knownMask_ = told ? AttrDirectory | AttrArchive | AttrHidden | AttrSystem | AttrVolume : 0;
+    knownBits_ = told ? (type == DT_REG ? AttrArchive | hidden : hidden) : 0;
 }
 
 int FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec* rec) {
     rec->listing_.reset();
     rec->current_ = -1;
+    rec->knownMask_ = rec->knownBits_ = 0;
     rec->nameSize_ = 0;
     rec->nameMade_ = true;
     std::string_view dir, name;
@@ -110,6 +106,7 @@ int FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec* rec) {
     rec->listing_ = ListDirectory(host);
     if (!rec->listing_) return ErrPathNotFound;
     PatternToTemplate(name, rec->template_);
+    rec->matchesAll_ = std::memcmp(rec->template_, "???????????", FieldNameSize) == 0;
     rec->mask_ = attrMask;
     rec->next_ = canonical.size() == 3 ? DotPositions : 0;
     return FindNext(rec);
@@ -131,22 +128,26 @@ int FindNext(SearchRec* rec) {
             rec->nameMade_ = true;
             rec->attr_ = AttrDirectory;
             rec->size_ = 0;
+            rec->knownMask_ = rec->knownBits_ = 0;
             return 0;
         }
         size_t i = position - DotPositions;
         const ListEntry& entry = listing.Entries[i];
-        if (entry.Dos[0] == ' ' || !TemplateMatches(rec->template_, entry.Dos)) continue;
+        if (entry.Dos[0] == ' ') continue;
+        if (!rec->matchesAll_ && !TemplateMatches(rec->template_, entry.Dos)) continue;
         if (!wantsHidden && IsHiddenName(entry)) continue;
         if (!wantsDirectories && listing.IsDirectory(i)) continue;
         rec->current_ = static_cast<long>(i);
         rec->nameMade_ = false;
         rec->attr_ = -1;
         rec->size_ = -1;
+        rec->NoteKnownBits(entry);
         return 0;
     }
     rec->MakeName();  // the last match keeps its name once the search lets go of the listing
     rec->listing_.reset();
     rec->current_ = -1;
+    rec->knownMask_ = rec->knownBits_ = 0;
     return ErrNoMoreFiles;
 }
 

@@ -25,6 +25,7 @@ constexpr uint8_t AttrDirectory = 0x10;
 constexpr uint8_t AttrArchive = 0x20;
 
 struct DirListing;  // the runtime's cached read of one host directory
+struct NamedEntry;  // one of its entries
 
 // The search record (DOS's DTA). Filled by FindFirst, advanced by FindNext.
 class SearchRec {
@@ -40,12 +41,16 @@ class SearchRec {
     uint32_t Size() const;              // size in bytes, 0 for directories (lazily)
     // Attr() == attr, decided without asking the host when the known bits already differ
     // (the subdirectory pass tests for exactly 0x10 over every name).
-    bool AttrEquals(uint8_t attr) const;
+    bool AttrEquals(uint8_t attr) const {
+        if (attr_ < 0 && (attr & knownMask_) != knownBits_) return false;
+        return Attr() == attr;
+    }
 
   private:
     friend int FindFirst(std::string_view, uint8_t, SearchRec*);
     friend int FindNext(SearchRec*);
     void ReadAttributes() const;
+    void NoteKnownBits(const NamedEntry& entry);
     void MakeName() const;
     std::shared_ptr<DirListing> listing_;
     size_t next_ = 0;    // next position to examine: 0 ".", 1 "..", 2 + i listing entry i
@@ -56,7 +61,12 @@ class SearchRec {
     mutable bool nameMade_ = true;
     mutable std::string nameString_;  // for Name()
     uint8_t mask_ = 0;
-    char template_[11] = {};  // the pattern's name as 8 + 3 characters with '?' wildcards
+    char template_[11] = {};   // the pattern's name as 8 + 3 characters with '?' wildcards
+    bool matchesAll_ = false;  // the template is all wildcards ("*.*")
+    // The attribute bits of the current match that its listing already tells (knownMask_),
+    // and their values: none for a link or a type the listing does not know.
+    uint8_t knownMask_ = 0;
+    uint8_t knownBits_ = 0;
     mutable int attr_ = -1;
     mutable int64_t size_ = -1;
 };

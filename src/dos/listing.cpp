@@ -233,21 +233,27 @@ void RefillSortKeys(ListEntry* entries, size_t count, const char* names, size_t 
     }
 }
 
+// The bytes of an entry's sort key (of its name from keyAt on) from depth on, as one number
+// whose lowest byte is the byte at depth.
+unsigned __int128 KeyFrom(const ListEntry& e, size_t depth, size_t keyAt) {
+    uint64_t head, tail;
+    FieldWords(e.Dos, &head, &tail);
+    return ((static_cast<unsigned __int128>(tail) << 64) | head) >> (8 * (depth - keyAt));
+}
+
 // How many bytes from depth on, up to the end of the sort keys, every name of the entries
 // shares with the first (at least 1 when they all share the byte at depth, which is then not
-// the end of a name). Only the keys are read: a prefix that goes on past them is found in the
-// keys filled anew.
-size_t SharedPrefix(const ListEntry* entries, size_t count, const char* names, size_t depth,
-                    size_t keyAt) {
+// the end of a name). Only the keys are read, a whole key at a time: a prefix that goes on
+// past them is found in the keys filled anew.
+size_t SharedPrefix(const ListEntry* entries, size_t count, size_t depth, size_t keyAt) {
+    const unsigned __int128 first = KeyFrom(entries[0], depth, keyAt);
+    unsigned __int128 differs = 0;
+    for (size_t i = 1; i < count; ++i) differs |= KeyFrom(entries[i], depth, keyAt) ^ first;
+    auto byteOf = [](unsigned __int128 key, size_t at) {
+        return static_cast<uint8_t>(key >> (8 * at));
+    };
     size_t shared = 0, inKey = keyAt + SortKeySize - depth;
-    while (shared < inKey && NameByte(names, entries[0], depth + shared, keyAt) != 0) ++shared;
-    for (size_t i = 1; i < count && shared > 0; ++i) {
-        size_t n = 0;
-        while (n < shared && NameByte(names, entries[i], depth + n, keyAt) ==
-                                 NameByte(names, entries[0], depth + n, keyAt))
-            ++n;
-        shared = n;
-    }
+    while (shared < inKey && byteOf(differs, shared) == 0 && byteOf(first, shared) != 0) ++shared;
     return shared;
 }
 
@@ -271,14 +277,12 @@ bool NameBefore(const char* names, const ListEntry& a, const ListEntry& b, size_
     return std::strcmp(names + a.HostName + depth, names + b.HostName + depth) < 0;
 }
 
-// Moves each entry to its bucket of the byte at depth, bucket b beginning at next[b], through
-// a scratch block: two passes of plain copies, where chains of swaps in place would wait, swap
-// by swap, for the entry each one brings.
-void Distribute(ListEntry* scratch, ListEntry* entries, size_t count, size_t* next,
-                const char* names, size_t depth, size_t keyAt) {
-    for (size_t i = 0; i < count; ++i)
-        scratch[next[NameByte(names, entries[i], depth, keyAt)]++] = entries[i];
-    std::memcpy(entries, scratch, count * sizeof(ListEntry));
+// Moves each entry from `from` to its bucket of the byte at depth in `to`, bucket b beginning
+// at next[b]: one pass of plain copies, where chains of swaps in place would wait, swap by
+// swap, for the entry each one brings.
+void Distribute(const ListEntry* from, ListEntry* to, size_t count, size_t* next, const char* names,
+                size_t depth, size_t keyAt) {
+    for (size_t i = 0; i < count; ++i) to[next[NameByte(names, from[i], depth, keyAt)]++] = from[i];
 }
 
 // Up to this many entries are sorted by comparing names.
@@ -326,53 +330,72 @@ class SortScratch {
     bool mapped_ = false;
 };
 
-// Sorts entries whose names agree in their first depth bytes, by the bytes from there on:
-// a most-significant-byte radix sort through scratch, which has room for them all. The
-// entries' sort keys hold the bytes of their names from keyAt on; past them the keys are
-// filled anew. The largest bucket is sorted by the loop, the others by recursion, so
-// recursion stays shallower than log2 of the count. Only the buckets from the lowest byte
-// met to the highest are visited: names of digits fill ten of the 256.
-void SortByHostName(ListEntry* entries, size_t count, const char* names, size_t depth, size_t keyAt,
-                    ListEntry* scratch) {
+// Where a sort's entries lie: at `at`, with `spare` the same room in the other block, and
+// whether `at` is the block they are to end in.
+struct SortPlace {
+    ListEntry* at;
+    ListEntry* spare;
+    bool home;
+    SortPlace Part(size_t start) const { return {at + start, spare + start, home}; }
+    // Puts count entries from `at` on where they are to end.
+    void SendHome(size_t count) const {
+        if (!home) std::memcpy(spare, at, count * sizeof(ListEntry));
+    }
+};
+
+// Sorts count entries whose names agree in their first depth bytes, by the bytes from there
+// on: a most-significant-byte radix sort between the entries and a scratch block of the same
+// size, each pass moving the entries from one to the other, so that no pass copies them back;
+// each part ends in the entries' own block. The entries' sort keys hold the bytes of their
+// names from keyAt on; past them the keys are filled anew. The largest bucket is sorted by the
+// loop, the others by recursion, so recursion stays shallower than log2 of the count. Only the
+// buckets from the lowest byte met to the highest are visited: names of digits fill ten of
+// the 256.
+void SortByHostName(SortPlace place, size_t count, const char* names, size_t depth, size_t keyAt) {
     while (count > SmallCount) {
         if (depth >= keyAt + SortKeySize) {
-            RefillSortKeys(entries, count, names, depth);
+            RefillSortKeys(place.at, count, names, depth);
             keyAt = depth;
         }
         size_t sizes[256] = {};
         size_t lo = 255, hi = 0;
         for (size_t i = 0; i < count; ++i) {
-            uint8_t b = NameByte(names, entries[i], depth, keyAt);
+            uint8_t b = NameByte(names, place.at[i], depth, keyAt);
             ++sizes[b];
             lo = std::min<size_t>(lo, b);
             hi = std::max<size_t>(hi, b);
         }
         if (lo == hi) {
-            depth += SharedPrefix(entries, count, names, depth, keyAt);  // long names share one
+            depth += SharedPrefix(place.at, count, depth, keyAt);  // long names share one
             continue;
         }
         size_t next[256];
         for (size_t b = lo, start = 0; b <= hi; start += sizes[b++]) next[b] = start;
-        Distribute(scratch, entries, count, next, names, depth, keyAt);
+        Distribute(place.at, place.spare, count, next, names, depth, keyAt);
+        place = {place.spare, place.at, !place.home};
         // Bucket 0 holds a name that ends here: there is at most one.
-        size_t first = std::max<size_t>(lo, 1);
-        size_t largest = first;
-        for (size_t b = first + 1; b <= hi; ++b)
+        size_t largest = std::max<size_t>(lo, 1);
+        for (size_t b = largest + 1; b <= hi; ++b)
             if (sizes[b] > sizes[largest]) largest = b;
         size_t largestStart = 0;
-        for (size_t b = first, start = sizes[0]; b <= hi; start += sizes[b++]) {
-            if (b == largest) largestStart = start;
-            if (b != largest && sizes[b] > 1)
-                SortByHostName(entries + start, sizes[b], names, depth + 1, keyAt, scratch);
+        for (size_t b = lo, start = 0; b <= hi; start += sizes[b++]) {
+            if (b == largest) {
+                largestStart = start;
+            } else if (b > 0 && sizes[b] > 1) {
+                SortByHostName(place.Part(start), sizes[b], names, depth + 1, keyAt);
+            } else {
+                place.Part(start).SendHome(sizes[b]);
+            }
         }
-        entries += largestStart;
+        place = place.Part(largestStart);
         count = sizes[largest];
         ++depth;
     }
-    std::sort(entries, entries + count,
+    std::sort(place.at, place.at + count,
               [names, depth, keyAt](const ListEntry& a, const ListEntry& b) {
                   return NameBefore(names, a, b, depth, keyAt);
               });
+    place.SendHome(count);
 }
 
 // The length of a name its sort key holds whole: up to its first NUL, found a word at a time.
@@ -490,8 +513,8 @@ std::shared_ptr<DirListing> ReadListing(const std::string& hostDir, const DirLis
     {
         SortScratch scratch(listing->Count());
         if (!scratch.Ready(listing->Count())) return nullptr;
-        SortByHostName(listing->Entries.Data(), listing->Count(), listing->Names.Data(), 0, 0,
-                       scratch.Data());
+        SortByHostName({listing->Entries.Data(), scratch.Data(), true}, listing->Count(),
+                       listing->Names.Data(), 0, 0);
     }
     OwnDosNames(listing.get());
     std::unique_ptr<DirListing> remembered = TakeRememberedNames(st.st_dev, st.st_ino);

@@ -22,10 +22,14 @@ constexpr size_t StemBaseSize = 6;
 // Per byte: its upper-case form in code page 437, and whether a DOS name may hold it.
 // Besides blanks and control characters, '*' and '?' are the wildcards; the other forbidden
 // characters end or separate names on a DOS command line or in a path. Letters with no
-// upper-case form in the code page stay as they are.
+// upper-case form in the code page stay as they are. Neither part of an 8.3 name holds a dot
+// (NotInPart): only the one between them. An alias holds the upper-case form of a character,
+// or '_' for one DOS forbids (InAlias).
 struct NameCharTable {
     char Upper[256] = {};
     bool Forbidden[256] = {};
+    uint8_t NotInPart[256] = {};
+    char InAlias[256] = {};
     constexpr NameCharTable() {
         for (int c = 0; c < 256; ++c) Upper[c] = static_cast<char>(c);
         for (int c = 'a'; c <= 'z'; ++c) Upper[c] = static_cast<char>(c - 'a' + 'A');
@@ -43,6 +47,10 @@ struct NameCharTable {
         for (int c = 0; c <= 0x20; ++c) Forbidden[c] = true;
         for (char c : std::string_view("\"*+,/:;<=>?\\|"))
             Forbidden[static_cast<uint8_t>(c)] = true;
+        for (int c = 0; c < 256; ++c) {
+            NotInPart[c] = Forbidden[c] || c == '.';
+            InAlias[c] = Forbidden[c] ? '_' : Upper[c];
+        }
     }
 };
 constexpr NameCharTable NameChars;
@@ -85,7 +93,7 @@ bool NextCodePoint(std::string_view s, size_t* i, char32_t* cp) {
 
 // One character of an alias: upper case, or '_' for one DOS forbids.
 char AliasChar(char c) {
-    return IsForbiddenNameChar(static_cast<uint8_t>(c)) ? '_' : UpperCp437(c);
+    return NameChars.InAlias[static_cast<uint8_t>(c)];
 }
 
 }  // namespace
@@ -94,26 +102,29 @@ char UpperCp437(char c) {
     return NameChars.Upper[static_cast<uint8_t>(c)];
 }
 
+// One pass over the name, which ends at once for a name too long to be 8.3: every name of a
+// directory is tried.
 bool ShortNameToField(std::string_view name, char field[FieldNameSize]) {
-    size_t dot = name.find('.');
-    size_t baseSize = std::min(dot, name.size());
-    size_t extSize = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
-    if (baseSize == 0 || baseSize > BaseSize || extSize > ExtSize ||
-        (dot != std::string_view::npos && extSize == 0))
-        return false;
+    if (name.empty() || name.size() > BaseSize + 1 + ExtSize) return false;
     std::memset(field, ' ', FieldNameSize);
-    // A second dot is as forbidden as the other characters (only the extension can hold one).
-    bool bad = false;
-    auto take = [&](size_t from, size_t to, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            char c = name[from + i];
-            bad |= IsForbiddenNameChar(static_cast<uint8_t>(c)) || c == '.';
-            field[to + i] = UpperCp437(c);
-        }
+    // A second dot is as forbidden as the other characters.
+    uint8_t bad = 0;
+    auto take = [&](size_t from, size_t to) {
+        auto c = static_cast<uint8_t>(name[from]);
+        bad |= NameChars.NotInPart[c];
+        field[to] = NameChars.Upper[c];
     };
-    take(0, 0, baseSize);
-    take(dot + 1, BaseSize, extSize);
-    return !bad;
+    size_t base = 0;
+    for (; base < name.size() && name[base] != '.'; ++base) {
+        if (base == BaseSize) return false;
+        take(base, base);
+    }
+    if (base == 0) return false;
+    if (base == name.size()) return bad == 0;
+    size_t extSize = name.size() - base - 1;
+    if (extSize == 0 || extSize > ExtSize) return false;
+    for (size_t i = 0; i < extSize; ++i) take(base + 1 + i, BaseSize + i);
+    return bad == 0;
 }
 
 bool IsValidShortName(std::string_view name) {
@@ -205,10 +216,17 @@ std::string FieldToName(const char* field) {
     return std::string(name, FieldToName(field, name));
 }
 
+// Eight bytes at a time: every name of a directory is tested.
 bool IsAscii(std::string_view text) {
-    uint8_t all = 0;
-    for (char c : text) all |= static_cast<uint8_t>(c);
-    return all < 0x80;
+    constexpr uint64_t HighBits = 0x8080808080808080ull;
+    uint64_t all = 0;
+    size_t i = 0;
+    for (uint64_t word; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        all |= word;
+    }
+    for (; i < text.size(); ++i) all |= static_cast<uint8_t>(text[i]);
+    return (all & HighBits) == 0;
 }
 
 bool HostNameToCp437(std::string_view host, std::string* cp437) {
@@ -273,19 +291,25 @@ size_t Utf8Length(uint8_t lead) {
 
 void AliasStem(std::string_view cp437, char stem[AliasStemSize]) {
     std::memset(stem, ' ', AliasStemSize);
-    size_t first = cp437.find_first_not_of(". ");
-    size_t last = cp437.find_last_not_of(". ");
-    std::string_view name = first == std::string_view::npos ? std::string_view()
-                                                            : cp437.substr(first, last - first + 1);
+    auto dropped = [](char c) { return c == '.' || c == ' '; };
+    size_t first = 0, last = cp437.size();
+    while (first < last && dropped(cp437[first])) ++first;
+    while (last > first && dropped(cp437[last - 1])) --last;
+    std::string_view name = cp437.substr(first, last - first);
     size_t dot = name.rfind('.');
-    size_t n = 0;
-    for (char c : name.substr(0, dot))
-        if (c != '.' && c != ' ' && n < StemBaseSize) stem[n++] = AliasChar(c);
-    if (n == 0) stem[0] = '_';  // nothing usable before the extension
-    if (dot == std::string_view::npos) return;
-    n = 0;
-    for (char c : name.substr(dot + 1))
-        if (c != ' ' && n < ExtSize) stem[StemBaseSize + n++] = AliasChar(c);
+    // Only the first characters of each part are kept, so the rest of a long name is not read.
+    auto take = [&](std::string_view part, size_t at, size_t size) {
+        size_t n = 0;
+        for (char c : part) {
+            if (dropped(c)) continue;
+            stem[at + n] = AliasChar(c);
+            if (++n == size) break;
+        }
+        return n;
+    };
+    if (take(name.substr(0, dot), 0, StemBaseSize) == 0)
+        stem[0] = '_';  // nothing usable before the extension
+    if (dot != std::string_view::npos) take(name.substr(dot + 1), StemBaseSize, ExtSize);
 }
 
 void FieldToAliasStem(char field[FieldNameSize]) {

@@ -145,6 +145,31 @@ bool TakeFreeAlias(NamedEntry* e, std::string_view hostName, const NamedEntry* e
     return given;
 }
 
+// The first alias of waiting entry i's stem from number *n on that no entry holds and that is
+// not retired for another name, as TakeFreeAlias finds it, added to the index by the probe
+// that finds it free, with *n past its number; false (and Dos blank) when the numbers ran out.
+template <bool WithRetired>
+bool AddFreeAlias(std::span<NamedEntry> entries, size_t i, std::string_view hostName,
+                  DosNameIndex* index, const RetiredNames* retired, uint32_t* n) {
+    NamedEntry& e = entries[i];
+    e.Flags &= static_cast<uint8_t>(~NamedEntry::NeedsAlias);
+    char stem[AliasStemSize];
+    std::memcpy(stem, e.Dos, AliasStemSize);
+    auto entry = static_cast<uint32_t>(i);
+    for (;; ++*n) {
+        if (!AliasField(stem, *n, e.Dos)) {
+            std::memset(e.Dos, ' ', FieldNameSize);  // ten million names of one stem
+            return false;
+        }
+        if constexpr (WithRetired) {
+            if (retired->Keeps(e.Dos, hostName, false)) continue;
+        }
+        if (index->HolderOrAdd(entries.data(), entry, FieldHash(e.Dos)) == entry) break;
+    }
+    ++*n;
+    return true;
+}
+
 // Last, in host byte order, each waiting name gets the first alias of its stem that no name
 // holds yet and none has held.
 template <bool WithRetired>
@@ -157,9 +182,7 @@ void GiveAliases(std::span<NamedEntry> entries, const char* names, DosNameIndex*
         if (!numbers) numbers = std::make_unique<AliasNumbers>();
         uint32_t& n = numbers->For(e.Dos);
         std::string_view hostName = WithRetired ? names + e.HostName : std::string_view();
-        if (!TakeFreeAlias(&e, hostName, entries.data(), *index, retired, &n)) continue;
-        index->Add(entries.data(), static_cast<uint32_t>(i));
-        ++n;
+        AddFreeAlias<WithRetired>(entries, i, hostName, index, retired, &n);
     }
 }
 

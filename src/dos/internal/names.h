@@ -40,7 +40,8 @@ inline uint64_t NonZeroBytes(uint64_t x) {
 // that is not a valid DOS name once cut (empty, a second dot, wildcards, a forbidden
 // character); "." and ".." are accepted.
 bool DosNameToField(std::string_view name, char field[FieldNameSize]);
-// The field form of a name that is a valid 8.3 name as it stands (IsValidShortName).
+// The field form of a name that is a valid 8.3 name as it stands (IsValidShortName); false,
+// and field undefined, for any other.
 bool ShortNameToField(std::string_view name, char field[FieldNameSize]);
 // The same name cut to 8.3, with its case kept ("LongFileName.text" -> "LongFile.tex").
 std::string CutToShortName(std::string_view name);
