@@ -114,7 +114,8 @@ class FuseView {
         char pattern[] = "/tmp/quorvel-fuse-bench-XXXXXX";
         if (geteuid() != 0 || mkdtemp(pattern) == nullptr) return;
         point_ = pattern;
-        std::string command = "bindfs " + DirectoryOf(1400) + " " + point_ + " >/dev/null 2>&1";
+        std::string command =
+            "cd / && bindfs " + DirectoryOf(1400) + " " + point_ + " >/dev/null 2>&1";
         mounted_ = std::system(command.c_str()) == 0;
     }
     ~FuseView() {

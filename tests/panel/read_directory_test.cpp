@@ -242,7 +242,8 @@ class FuseReadDirectoryTest : public ReadDirectoryTest {
     bool MountThroughFuse() {
         if (geteuid() != 0) return false;
         std::filesystem::create_directories(Host("under"));
-        std::string command = "bindfs " + Host("under") + " " + Host("d") + " 2>/dev/null";
+        // bindfs spins in a working folder that is gone, as the last test's is.
+        std::string command = "cd / && bindfs " + Host("under") + " " + Host("d") + " 2>/dev/null";
         mounted_ = std::system(command.c_str()) == 0;
         return mounted_;
     }
