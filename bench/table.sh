@@ -165,17 +165,17 @@ large_folder_rows() {
   done
   runs_row "first frame, $name (ms)" "$(lines "${s[@]}")" "$(lines "${l[@]}")" 1.25
   runs_row "first frame, $name, over sort floor (ms)" "$(lines "${s[@]}")" "$(lines "${f[@]}")" -
-  printf -v "frames_${name//[^a-z0-9]/_}" '%s\n' "${s[@]}"
+  printf -v "frames_${name//[^a-z0-9]/_}" '%s' "$(lines "${s[@]}")"
 }
 
 # --- start-up, memory, keys
 if wanted first-frame; then
   first_frame_row "first frame, 1,400 entries (ms)" "$f1400" 15 1.5
   large_folder_rows "100,000 8.3 names" "$f100k" 15
-  large_folder_rows "1,000,000 8.3 names" "$f1m" 9
-  large_folder_rows "1,000,000 long names" "$long1m" 9
-  large_folder_rows "1,000,000 mixed case" "$mixed1m" 9
-  large_folder_rows "5,000,000 8.3 names" "$f5m" 5 "$f5m_skipped"
+  large_folder_rows "1,000,000 8.3 names" "$f1m" 15
+  large_folder_rows "1,000,000 long names" "$long1m" 15
+  large_folder_rows "1,000,000 mixed case" "$mixed1m" 15
+  large_folder_rows "5,000,000 8.3 names" "$f5m" 7 "$f5m_skipped"
   for shape in long mixed; do
     [ $shape = long ] && shape_name="1,000,000 long names" || shape_name="1,000,000 mixed case"
     frames="frames_${shape_name//[^a-z0-9]/_}"
@@ -340,13 +340,14 @@ if wanted move; then
   compare shell_delete rm_delete many 30000 5 "tagged delete of 30,000 files (ms)" 1.15
   rm -rf "$copy/many.keep" "$copy/within"
 fi
-# Across file systems the runs swing most (the host's writeback and reclaim of the other
-# file system): single runs spread by a tenth either way, so these rows take many.
+# Across file systems single runs swing most, by a fifth either way (the freeing of the
+# sources' blocks and the host's writeback meet whatever else the disk is doing), so these
+# rows take many runs.
 move_to=$moved move_to_dos='E:\'
 if wanted cross && [ -d /dev/shm ] &&
   [ "$(stat -f -c %T /dev/shm)" != "$(stat -f -c %T "$work")" ]; then
   mv "$copy/small" "$copy/small.keep"
-  compare shell_move mv_move small 1000 15 \
+  compare shell_move mv_move small 1000 21 \
     "tagged move of 1,000 small files across file systems (ms)" 1.5
   shm_mb=$(df -Pm /dev/shm | awk 'NR==2 {print $4}')
   if [ "$shm_mb" -gt $(( big_mb + 256 )) ]; then
