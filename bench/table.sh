@@ -296,10 +296,12 @@ fi
 # $move_to, which the shell reaches as $move_to_dos; drive E: is $moved, on /dev/shm.
 moved=/dev/shm/quorvel-table-moved
 trap 'rm -rf "$copy" "$moved"' EXIT
-# make_sources SOURCE: the files of $copy/SOURCE.keep as $copy/SOURCE, read once, synced.
+# make_sources SOURCE: the files of $copy/SOURCE.keep as $copy/SOURCE, read once, synced:
+# copies, or hard links to them where link_sources is set.
+link_sources=""
 make_sources() {
   rm -rf "$copy/$1" "$move_to"; mkdir -p "$move_to"
-  cp -a "$copy/$1.keep" "$copy/$1"
+  cp -a${link_sources:+l} "$copy/$1.keep" "$copy/$1"
   cat "$copy/$1"/* > /dev/null
   sync
 }
@@ -340,10 +342,12 @@ if wanted move; then
   compare shell_delete rm_delete many 30000 5 "tagged delete of 30,000 files (ms)" 1.15
   rm -rf "$copy/many.keep" "$copy/within"
 fi
-# Across file systems single runs swing most, by a fifth either way (the freeing of the
-# sources' blocks and the host's writeback meet whatever else the disk is doing), so these
-# rows take many runs.
-move_to=$moved move_to_dos='E:\'
+# Across file systems single runs swung by a fifth either way while the sources were copies
+# made for each run: the host's writeback of each new copy and the freeing of its blocks met
+# whatever else the disk was doing. The sources are hard links to the kept files instead, so
+# a run writes nothing to $TMPDIR and a moved file's data stays; both the shell and mv just
+# drop the source's name. The rows still take many runs.
+move_to=$moved move_to_dos='E:\' link_sources=1
 if wanted cross && [ -d /dev/shm ] &&
   [ "$(stat -f -c %T /dev/shm)" != "$(stat -f -c %T "$work")" ]; then
   mv "$copy/small" "$copy/small.keep"
