@@ -14,10 +14,9 @@
 #include <cstdio>
 #include <cstring>
 
-// The listing's own intake and sort live in its source file, out of reach of any header: the
-// floor takes them from there, so that it sorts exactly as a read does. Its other definitions
-// stand in for those of the runtime's listing object, which is then not linked.
-#include "dos/listing.cpp"
+// The listing's own intake and sort, so that the floor sorts exactly as a read does.
+#include "dos/internal/host_name_sort.h"
+#include "dos/internal/listing_shared.h"
 
 namespace {
 
@@ -43,8 +42,8 @@ long SortNames(const char* path) {
     if (listing->Fd < 0 || !dos::ReadNames(listing)) return -1;
     dos::SortScratch scratch(listing->Count());
     if (!scratch.Ready(listing->Count())) return -1;
-    dos::SortByHostName(listing->Entries.Data(), listing->Count(), listing->Names.Data(), 0, 0,
-                        scratch.Data());
+    dos::SortByHostName({listing->Entries.Data(), scratch.Data(), true}, listing->Count(),
+                        listing->Names.Data(), 0, 0);
     return static_cast<long>(listing->Count());
 }
 

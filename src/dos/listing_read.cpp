@@ -54,6 +54,8 @@ bool TakeName(DirListing* listing, const char* name, unsigned char hostType) {
     return listing->Names.TryAppend(name, length + 1) && listing->Entries.TryPush(entry);
 }
 
+}  // namespace
+
 bool ReadNames(DirListing* listing) {
     ssize_t got;  // the descriptor is the read's own, opened for it
     while ((got = getdents64(listing->Fd, DirectoryRecords, sizeof DirectoryRecords)) > 0) {
@@ -69,6 +71,8 @@ bool ReadNames(DirListing* listing) {
     errno = error;
     return error == 0;
 }
+
+namespace {
 
 // The length of a name its sort key holds whole: up to its first NUL, found a word at a time.
 size_t WholeKeyLength(const char key[SortKeySize]) {

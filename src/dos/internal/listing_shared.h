@@ -27,6 +27,9 @@ size_t HostNamePosition(const DirListing& listing, std::string_view name);
 
 // Reading a directory (listing_read.cpp).
 uint8_t HostFlags(unsigned char hostType, std::string_view name);
+// Takes every name of the read's open directory (Fd) into its entries and names block, in the
+// order the host lists them; false (errno set, ENOMEM where there is no room) when that fails.
+bool ReadNames(DirListing* listing);
 std::shared_ptr<DirListing> ReadListing(const std::string& hostDir, const DirListing* earlier);
 
 // The cache of reads and the names of reads that left it (listing_cache.cpp).
