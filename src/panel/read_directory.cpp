@@ -3,7 +3,9 @@
 // directory is noted as in use on its drive, so its path names it whenever the shell comes
 // back to the drive.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "dos/files.h"
@@ -109,12 +111,6 @@ int32_t ReadFiles() {
     return EntryTable.Last();
 }
 
-bool InOrder(int32_t lo, int32_t hi) {
-    for (int32_t i = lo; i < hi; ++i)
-        if (EntryTable[i].Name >= EntryTable[i + 1].Name.View()) return false;
-    return true;
-}
-
 }  // namespace
 
 void SwapEntries(int32_t a, int32_t b) {
@@ -130,14 +126,54 @@ uint8_t NameByte(const DirEntry& entry, size_t depth) {
     return depth < entry.Name.Length() ? static_cast<uint8_t>(entry.Name[depth]) : 0;
 }
 
+// A name as two words that compare as the name does in byte order: its first eight
+// characters big-endian in High, the other four big-endian and then its length in Low, with
+// 0 for each character past its end (the length tells a trailing NUL from the end).
+struct NameKey {
+    uint64_t High;
+    uint64_t Low;
+    bool operator<(const NameKey& other) const {
+        return High != other.High ? High < other.High : Low < other.Low;
+    }
+};
+
+static_assert(std::endian::native == std::endian::little);
+static_assert(ShortString<12>::Capacity == 12);
+
+// The name's 12 character places are read whole: those past its end are masked off.
+NameKey KeyOf(const ShortString<12>& name) {
+    const char* text = name.View().data();
+    const size_t length = name.Length();
+    uint64_t high;
+    uint32_t rest;
+    std::memcpy(&high, text, sizeof high);
+    std::memcpy(&rest, text + 8, sizeof rest);
+    high = __builtin_bswap64(high);
+    rest = __builtin_bswap32(rest);
+    if (length < 8) high = length ? high & ~uint64_t{0} << (64 - 8 * length) : 0;
+    if (length < 12) rest = length > 8 ? rest & ~uint32_t{0} << (32 - 8 * (length - 8)) : 0;
+    return {high, uint64_t{rest} << 8 | length};
+}
+
+bool InOrder(int32_t lo, int32_t hi) {
+    NameKey key = KeyOf(EntryTable[lo].Name);
+    for (int32_t i = lo; i < hi; ++i) {
+        NameKey next = KeyOf(EntryTable[i + 1].Name);
+        if (!(key < next)) return false;
+        key = next;
+    }
+    return true;
+}
+
 // Up to this many entries are sorted by insertion.
 constexpr int32_t InsertionCount = 16;
 
 void InsertionSort(int32_t lo, int32_t hi) {
     for (int32_t i = lo + 1; i <= hi; ++i) {
-        DirEntry entry = EntryTable[i];
+        const DirEntry entry = EntryTable[i];
+        const NameKey key = KeyOf(entry.Name);
         int32_t j = i;
-        for (; j > lo && EntryTable[j - 1].Name > entry.Name.View(); --j)
+        for (; j > lo && key < KeyOf(EntryTable[j - 1].Name); --j)
             EntryTable[j] = EntryTable[j - 1];
         EntryTable[j] = entry;
     }
