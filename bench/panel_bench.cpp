@@ -4,7 +4,8 @@
 // its lower limit, a bare readdir loop that lstats the names of one page; a re-read of the
 // 1,400 files through a FUSE pass-through (bindfs, as root), which reads the folder afresh
 // each time (the warm read is the same re-read of the folder itself); drawing a page, and
-// one bar move.
+// one bar move; the sort of the file entries alone, as a folder of names of 8 random letters
+// lists them.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,10 +13,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "dos/console.h"
 #include "dos/drives.h"
@@ -151,6 +158,44 @@ void BM_RereadThroughFuse(benchmark::State& state) {
     dos::InitDrives("quorvel");  // nothing of the mount stays cached
 }
 BENCHMARK(BM_RereadThroughFuse)->Unit(benchmark::kMillisecond);
+
+// The DOS names of distinct host names of 8 random letters and ".dat" (in random case, or in
+// capitals as 8.3 names), in the host byte order of those names, as a search lists them.
+std::vector<DirEntry> RandomLetterEntries(size_t count, bool mixedCase) {
+    std::mt19937 random(24);
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::vector<std::pair<std::string, std::string>> names;  // host name, DOS name
+    std::unordered_set<std::string> dosNames;
+    while (names.size() < count) {
+        std::string name(8, ' ');
+        for (char& c : name) c = letters[random() % 26 + (mixedCase ? random() % 2 * 26 : 26)];
+        std::string dos = name + ".DAT";
+        for (char& c : dos) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (dosNames.insert(dos).second)
+            names.emplace_back(name + (mixedCase ? ".dat" : ".DAT"), dos);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<DirEntry> entries;
+    for (const auto& name : names) entries.push_back({ShortString<12>(name.second), 'N', 0});
+    return entries;
+}
+
+void BM_SortEntries(benchmark::State& state) {
+    const std::vector<DirEntry> listed =
+        RandomLetterEntries(static_cast<size_t>(state.range(0)), state.range(1) != 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        EntryTable.Clear();
+        for (const DirEntry& entry : listed) EntryTable.Add(entry);
+        state.ResumeTiming();
+        SortEntries(1, EntryTable.Last());
+        benchmark::DoNotOptimize(EntryTable[1]);
+    }
+}
+BENCHMARK(BM_SortEntries)
+    ->ArgNames({"entries", "mixed"})
+    ->ArgsProduct({{100000, 1000000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DrawPage(benchmark::State& state) {
     OpenOn(1400);

@@ -7,6 +7,7 @@
 #include "dos/internal/names.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "dos/paths.h"
@@ -199,15 +200,33 @@ bool TemplateMatches(const char* tmpl, const char* field) {
     return WordMatches(tmplHead, fieldHead) && WordMatches(tmplTail, fieldTail);
 }
 
+namespace {
+
+// How many of the first `size` bytes of word (little-endian) remain once the blanks at their
+// end are dropped.
+size_t UnblankedSize(uint64_t word, size_t size) {
+    constexpr uint64_t Blanks = 0x2020202020202020ull;
+    uint64_t other = (word ^ Blanks) & (~uint64_t{0} >> (64 - 8 * size));
+    return other ? 8 - static_cast<size_t>(__builtin_clzll(other)) / 8 : 0;
+}
+
+}  // namespace
+
+// Every name a search finds is made here: the base and the extension are copied whole, in
+// copies of a fixed size, and the blanks after each are then left out of the length.
 size_t FieldToName(const char* field, char name[MaxShortNameSize]) {
-    size_t baseEnd = BaseSize;
-    while (baseEnd > 0 && field[baseEnd - 1] == ' ') --baseEnd;
-    size_t extEnd = ExtSize;
-    while (extEnd > 0 && field[BaseSize + extEnd - 1] == ' ') --extEnd;
-    std::memcpy(name, field, baseEnd);
+    static_assert(std::endian::native == std::endian::little);
+    static_assert(BaseSize == 8 && ExtSize == 3 && MaxShortNameSize == BaseSize + 1 + ExtSize);
+    uint64_t base;
+    uint32_t ext = 0;
+    std::memcpy(&base, field, BaseSize);
+    std::memcpy(&ext, field + BaseSize, ExtSize);
+    const size_t baseEnd = UnblankedSize(base, BaseSize);
+    const size_t extEnd = UnblankedSize(ext, ExtSize);
+    std::memcpy(name, field, BaseSize);
     if (extEnd == 0) return baseEnd;
     name[baseEnd] = '.';
-    std::memcpy(name + baseEnd + 1, field + BaseSize, extEnd);
+    std::memcpy(name + baseEnd + 1, field + BaseSize, ExtSize);
     return baseEnd + 1 + extEnd;
 }
 

@@ -3,7 +3,9 @@
 // directory is noted as in use on its drive, so its path names it whenever the shell comes
 // back to the drive.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "dos/files.h"
@@ -109,12 +111,6 @@ int32_t ReadFiles() {
     return EntryTable.Last();
 }
 
-bool InOrder(int32_t lo, int32_t hi) {
-    for (int32_t i = lo; i < hi; ++i)
-        if (EntryTable[i].Name >= EntryTable[i + 1].Name.View()) return false;
-    return true;
-}
-
 }  // namespace
 
 void SwapEntries(int32_t a, int32_t b) {
@@ -130,49 +126,119 @@ uint8_t NameByte(const DirEntry& entry, size_t depth) {
     return depth < entry.Name.Length() ? static_cast<uint8_t>(entry.Name[depth]) : 0;
 }
 
+// A name as two words that compare as the name does in byte order: its first eight
+// characters big-endian in High, the other four big-endian and then its length in Low, with
+// 0 for each character past its end (the length tells a trailing NUL from the end).
+struct NameKey {
+    uint64_t High;
+    uint64_t Low;
+    bool operator<(const NameKey& other) const {
+        return High != other.High ? High < other.High : Low < other.Low;
+    }
+};
+
+static_assert(std::endian::native == std::endian::little);
+static_assert(ShortString<12>::Capacity == 12);
+
+// The name's 12 character places are read whole: those past its end are masked off.
+NameKey KeyOf(const ShortString<12>& name) {
+    const char* text = name.View().data();
+    const size_t length = name.Length();
+    uint64_t high;
+    uint32_t rest;
+    std::memcpy(&high, text, sizeof high);
+    std::memcpy(&rest, text + 8, sizeof rest);
+    high = __builtin_bswap64(high);
+    rest = __builtin_bswap32(rest);
+    if (length < 8) high = length ? high & ~uint64_t{0} << (64 - 8 * length) : 0;
+    if (length < 12) rest = length > 8 ? rest & ~uint32_t{0} << (32 - 8 * (length - 8)) : 0;
+    return {high, uint64_t{rest} << 8 | length};
+}
+
+bool InOrder(int32_t lo, int32_t hi) {
+    NameKey key = KeyOf(EntryTable[lo].Name);
+    for (int32_t i = lo; i < hi; ++i) {
+        NameKey next = KeyOf(EntryTable[i + 1].Name);
+        if (!(key < next)) return false;
+        key = next;
+    }
+    return true;
+}
+
 // Up to this many entries are sorted by insertion.
 constexpr int32_t InsertionCount = 16;
 
 void InsertionSort(int32_t lo, int32_t hi) {
     for (int32_t i = lo + 1; i <= hi; ++i) {
-        DirEntry entry = EntryTable[i];
+        const DirEntry entry = EntryTable[i];
+        const NameKey key = KeyOf(entry.Name);
         int32_t j = i;
-        for (; j > lo && EntryTable[j - 1].Name > entry.Name.View(); --j)
+        for (; j > lo && key < KeyOf(EntryTable[j - 1].Name); --j)
             EntryTable[j] = EntryTable[j - 1];
         EntryTable[j] = entry;
     }
 }
 
-// Sorts lo..hi, whose names agree in their first depth characters, by the characters from
-// there on: a most-significant-byte radix sort in place, each entry swapped straight into
-// the bucket of its character at depth. Names hold at most 12 characters, so the recursion
-// is at most 13 deep, and its work grows as n log n at worst.
-void SortByName(int32_t lo, int32_t hi, size_t depth) {
-    if (hi - lo < InsertionCount) return InsertionSort(lo, hi);
-    int32_t sizes[256] = {};
-    int low = 255, high = 0;  // only the buckets met are visited: letters fill 26 of the 256
+// A bucket of this many entries or more is split by the next two characters at once, in
+// 65,536 buckets: a folder of a million names takes one pass over the whole table fewer.
+constexpr int32_t WideCount = 1 << 16;
+
+// The next width characters of a name from depth as one number, the first one highest; 0 for
+// each past its end.
+template <size_t Width>
+uint32_t DigitAt(const DirEntry& entry, size_t depth) {
+    uint32_t digit = 0;
+    for (size_t k = 0; k < Width; ++k) digit = digit << 8 | NameByte(entry, depth + k);
+    return digit;
+}
+
+void SortByName(int32_t lo, int32_t hi, size_t depth);
+
+// Sorts lo..hi, whose names agree in their first depth characters, by the width characters
+// from there on and then by the rest: a most-significant-digit radix sort in place, each
+// entry swapped straight into the bucket of its digit. sizes, next and end have room for
+// every digit, and sizes holds 0 for each. A bucket whose digit ends in 0 holds the names
+// that end there, which are all alike.
+template <size_t Width>
+void SortByDigit(int32_t lo, int32_t hi, size_t depth, int32_t* sizes, int32_t* next,
+                 int32_t* end) {
+    uint32_t low = ~uint32_t{0}, high = 0;  // only the buckets met are visited
     for (int32_t i = lo; i <= hi; ++i) {
-        uint8_t b = NameByte(EntryTable[i], depth);
-        ++sizes[b];
-        low = std::min<int>(low, b);
-        high = std::max<int>(high, b);
+        uint32_t d = DigitAt<Width>(EntryTable[i], depth);
+        ++sizes[d];
+        low = std::min(low, d);
+        high = std::max(high, d);
     }
-    int32_t next[256], end[256];
-    for (int b = low, start = lo; b <= high; start += sizes[b++]) {
-        next[b] = start;
-        end[b] = start + sizes[b];
+    for (uint32_t d = low, start = lo; d <= high; start += sizes[d++]) {
+        next[d] = start;
+        end[d] = start + sizes[d];
     }
-    for (int b = low; b <= high; ++b) {
-        while (next[b] < end[b]) {
-            DirEntry entry = EntryTable[next[b]];
-            for (uint8_t at; (at = NameByte(entry, depth)) != b;)
+    for (uint32_t d = low; d <= high; ++d) {
+        while (next[d] < end[d]) {
+            DirEntry entry = EntryTable[next[d]];
+            for (uint32_t at; (at = DigitAt<Width>(entry, depth)) != d;)
                 std::swap(entry, EntryTable[next[at]++]);
-            EntryTable[next[b]++] = entry;
+            EntryTable[next[d]++] = entry;
         }
     }
-    // Bucket 0 holds the names that end at depth, which are all alike.
-    for (int b = std::max(low, 1), start = lo + sizes[0]; b <= high; start += sizes[b++])
-        if (sizes[b] > 1) SortByName(start, start + sizes[b] - 1, depth + 1);
+    for (uint32_t d = low, start = lo; d <= high; start += sizes[d++])
+        if ((d & 0xFF) != 0 && sizes[d] > 1) SortByName(start, start + sizes[d] - 1, depth + Width);
+}
+
+// Names hold at most 12 characters, so the recursion is at most 13 deep, and its work grows
+// as n log n at worst.
+void SortByName(int32_t lo, int32_t hi, size_t depth) {
+    if (hi - lo < InsertionCount) return InsertionSort(lo, hi);
+    if (hi - lo + 1 >= WideCount) {
+        constexpr size_t Digits = 1 << 16;
+        dos::PodArray<int32_t> buckets;
+        if (buckets.TryResize(3 * Digits, 0)) {
+            int32_t* sizes = buckets.Data();
+            return SortByDigit<2>(lo, hi, depth, sizes, sizes + Digits, sizes + 2 * Digits);
+        }
+    }
+    int32_t sizes[256] = {}, next[256], end[256];
+    SortByDigit<1>(lo, hi, depth, sizes, next, end);
 }
 
 }  // namespace

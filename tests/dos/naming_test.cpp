@@ -11,6 +11,18 @@
 
 namespace {
 
+// A name in field form comes back as the name: the blanks after its base and its extension
+// are left out, and a blank extension takes no dot.
+TEST(FieldToName, GivesBackTheNameOfEveryShape) {
+    for (const char* name :
+         {"A", "AB.C", "ABCDEFGH", "ABCDEFGH.XYZ", "A.XYZ", "ABCDEFG.XY", "X~1", "\x80\xFF.\xE9"}) {
+        char field[dos::FieldNameSize];
+        ASSERT_TRUE(dos::ShortNameToField(name, field)) << name;
+        EXPECT_EQ(dos::FieldToName(field), name);
+    }
+    EXPECT_EQ(dos::FieldToName("           "), "");
+}
+
 // Host names of a directory with their entries, as a read holds them.
 struct Names {
     explicit Names(const std::vector<std::string>& hostNames) {

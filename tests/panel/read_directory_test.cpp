@@ -429,6 +429,36 @@ TEST(SortEntries, PutsDistinctNamesInTheOrderOfShellsMethod) {
     }
 }
 
+// Tables of more than 65,536 names are split two characters at a time: names that end after
+// one or two of them, a bucket as large again that is split the same way, and whole records
+// travelling with their names.
+TEST(SortEntries, SortsLargeTablesInByteOrder) {
+    std::mt19937 random(13);
+    const std::string alphabet = "ABZ09_~!-.\x80\xFF";
+    std::set<std::string> names = {"Q", "QX", "QXA", "R", "RA"};
+    auto add = [&](const std::string& prefix, size_t count) {
+        for (size_t added = 0; added < count;) {
+            std::string name = prefix;
+            for (size_t n = 1 + random() % (12 - prefix.size()); n > 0; --n)
+                name += alphabet[random() % alphabet.size()];
+            added += names.insert(name).second;
+        }
+    };
+    add("QX", 70000);
+    add("", 5000);
+    std::vector<std::string> shuffled(names.begin(), names.end());
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    EntryTable.Clear();
+    for (const std::string& name : shuffled)
+        EntryTable.Add({ShortString<12>(name), name.back(), static_cast<uint8_t>(name.size())});
+    SortEntries(1, EntryTable.Last());
+    ASSERT_EQ(Names(1, EntryTable.Last()), std::vector<std::string>(names.begin(), names.end()));
+    for (const DirEntry& entry : EntryTable) {
+        ASSERT_EQ(entry.Kind, entry.Name[entry.Name.Length() - 1]);
+        ASSERT_EQ(entry.Tagged, entry.Name.Length());
+    }
+}
+
 TEST(SizeToText, DigitsUpToEightThenScaled) {
     const struct {
         uint64_t size;
