@@ -109,6 +109,7 @@ prog="$work/prog"
 mkdir -p "$prog"
 cp "$build/quorvel" "$prog/quorvel"
 printf 'C:\\BIN\\PLAYER\r\n' > "$prog/QUORVEL.CFG"
+export XDG_CONFIG_HOME="$work/config"  # the configuration beside the program, not a user's own
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 # spread VALUES LIMITS (each a list of one figure per line, run by run): the interquartile

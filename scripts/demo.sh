@@ -48,5 +48,7 @@ if $fresh || [ ! -d "$drive" ]; then make_drive; fi
 $prepare_only && exit 0
 
 export QUORVEL_DRIVE_D="$drive"
+# The demo plays through the build's own QUORVEL.CFG, whatever a user's own configuration holds.
+export XDG_CONFIG_HOME="$build/demo-config"
 cd "$drive"
 exec "$build/quorvel" 'D:\'
