@@ -26,12 +26,6 @@ namespace dos {
 
 namespace {
 
-bool OnOneFileSystem(const std::string& sourceHost, const std::string& targetHost) {
-    struct stat from, toDir;
-    if (HostLstat(sourceHost.c_str(), &from) != 0) return false;
-    if (HostStat(HostDirOf(targetHost).c_str(), &toDir) != 0) return false;
-    return from.st_dev == toDir.st_dev && !faults::MovesAcrossFileSystems();
-}
 
 enum class SourceLeft {
     Removed,   // the move is complete
@@ -80,15 +74,47 @@ struct PendingMove {
 };
 
 // The open run of moves (files.h), the files its moves made, and the sources its flushes
-// could not remove.
+// could not remove. The files made are noted by their paths and looked at only when a move
+// is to replace a file, which few runs do: each file made is then looked at once.
 struct MoveRunState {
     bool Open = false;
     std::vector<PendingMove> Pending;
     uint64_t PendingBytes = 0;
+    std::vector<std::string> MadeUnseen;
     std::set<std::pair<dev_t, ino_t>> Made;
     std::vector<std::string> Failed;
+    // The device of the directory the run's moves went to last, looked at once per run.
+    std::string TargetDir;
+    dev_t TargetDev = 0;
 };
 MoveRunState MoveRun;
+
+// The device of a move's target directory; false when it cannot be looked at. A run's
+// targets share a directory, which another program may replace by a mount meanwhile: a
+// rename then fails as one across file systems, and the move copies.
+bool TargetDevice(const std::string& targetHost, dev_t* dev) {
+    std::string dir = HostDirOf(targetHost);
+    if (MoveRun.Open && dir == MoveRun.TargetDir) {
+        *dev = MoveRun.TargetDev;
+        return true;
+    }
+    struct stat st;
+    if (HostStat(dir.c_str(), &st) != 0) return false;
+    *dev = st.st_dev;
+    if (MoveRun.Open) {
+        MoveRun.TargetDir = std::move(dir);
+        MoveRun.TargetDev = st.st_dev;
+    }
+    return true;
+}
+
+bool OnOneFileSystem(const std::string& sourceHost, const std::string& targetHost) {
+    struct stat from;
+    dev_t toDir;
+    if (HostLstat(sourceHost.c_str(), &from) != 0) return false;
+    if (!TargetDevice(targetHost, &toDir)) return false;
+    return from.st_dev == toDir && !faults::MovesAcrossFileSystems();
+}
 
 // A run is flushed at the latest after this many files or bytes, which bounds what a crash
 // can leave in two places.
@@ -167,15 +193,19 @@ bool RenameOrCopyHostFile(const Located& source, const std::string& to, Existing
 // Whether the target is a file that a move of the open run put there: replacing it would
 // lose the file moved before, whose source is gone (case twins, or long names under
 // aliases, can meet so in the target directory).
+// A file made that is gone or replaced by the time it is looked at is none of the run's any
+// more, or a file the run refuses to replace, which loses nothing.
 bool MadeByThisRun(const std::string& to) {
+    if (!MoveRun.Open) return false;
     struct stat st;
-    return MoveRun.Open && HostStat(to.c_str(), &st) == 0 &&
-           MoveRun.Made.count({st.st_dev, st.st_ino});
+    for (const std::string& made : MoveRun.MadeUnseen)
+        if (HostStat(made.c_str(), &st) == 0) MoveRun.Made.insert({st.st_dev, st.st_ino});
+    MoveRun.MadeUnseen.clear();
+    return HostStat(to.c_str(), &st) == 0 && MoveRun.Made.count({st.st_dev, st.st_ino});
 }
 
 void NoteMadeByThisRun(const std::string& to) {
-    struct stat st;
-    if (MoveRun.Open && HostStat(to.c_str(), &st) == 0) MoveRun.Made.insert({st.st_dev, st.st_ino});
+    if (MoveRun.Open) MoveRun.MadeUnseen.push_back(to);
 }
 
 }  // namespace
@@ -192,7 +222,9 @@ bool MoveHostFile(const Located& source, const std::string& to, Existing existin
 
 void BeginMoveRun() {
     MoveRun.Open = true;
+    MoveRun.MadeUnseen.clear();
     MoveRun.Made.clear();
+    MoveRun.TargetDir.clear();
 }
 
 void FlushMoveRun() {
@@ -202,6 +234,7 @@ void FlushMoveRun() {
 void EndMoveRun() {
     FlushPendingMoves();
     MoveRun.Open = false;
+    MoveRun.MadeUnseen.clear();
     MoveRun.Made.clear();
 }
 
