@@ -5,6 +5,7 @@
 // failed, the file itself cannot be erased) gets a notice and is skipped; the run goes on,
 // unless Esc ended the notice.
 // An old target the user agreed to replace goes only when the complete file takes its place.
+#include "dos/files.h"
 #include "fileops/fileops.h"
 #include "panel/panel.h"
 #include "player/player.h"
@@ -63,17 +64,23 @@ RunStep SkipWithNotice(Transfer kind, std::string_view text) {
 
 // The tagged file k of a copy or move run. Skipped files get their notice here. A moved file
 // takes its tag with it (ForgetTag), from its own slot: a run over many files would pay a
-// pass over all the tags for each.
+// pass over all the tags for each. The name in the progress box and the first try of the
+// file are one look at the folders: the try acts on the folders as the box named them, and
+// the reports of other programs' changes are read once for both.
 RunStep TransferTaggedFile(int32_t k, Transfer kind, RoomInRun* room) {
     ShortString<12> name = TagMemory[k];
     ShortString<255> source, target;
-    if (!JoinPath(&source, CurrentDir, name) || !JoinPath(&target, DestPath, name))
-        return SkipWithNotice(kind, "Path too long.");
     // Tried at once: the same call asks for room, then finds a file already there, which is
     // asked about only then.
     RoomInRun* asked = NeedsRoom(kind) ? room : nullptr;
-    bool found = false;
-    bool done = TransferFile(source, target, kind, OldTarget::Keep, &found, asked);
+    bool joined, found = false, done = false;
+    {
+        const dos::OneLookAtReports look;
+        ShowBatchFile(name);
+        joined = JoinPath(&source, CurrentDir, name) && JoinPath(&target, DestPath, name);
+        if (joined) done = TransferFile(source, target, kind, OldTarget::Keep, &found, asked);
+    }
+    if (!joined) return SkipWithNotice(kind, "Path too long.");
     if (asked && asked->Refused) {
         NoRoom = true;
         if (CompleteMovesSoFar(kind) == RunStep::Stops) return RunStep::Stops;
@@ -99,7 +106,6 @@ void TransferTaggedFiles(Transfer kind) {
     RoomInRun room = {DestPath[0], 0, false};
     for (int32_t k = 1; k <= TagCount; ++k) {
         NoRoom = false;
-        ShowBatchFile(TagMemory[k]);
         if (TransferTaggedFile(k, kind, &room) == RunStep::Stops || PollAbort()) break;
     }
     if (kind == Transfer::Copy) return;
