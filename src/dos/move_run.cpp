@@ -26,7 +26,6 @@ namespace dos {
 
 namespace {
 
-
 enum class SourceLeft {
     Removed,   // the move is complete
     Replaced,  // another program saved a new version over the source: both stay
