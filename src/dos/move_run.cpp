@@ -82,37 +82,37 @@ struct MoveRunState {
     std::vector<std::string> MadeUnseen;
     std::set<std::pair<dev_t, ino_t>> Made;
     std::vector<std::string> Failed;
-    // The device of the directory the run's moves went to last, looked at once per run.
-    std::string TargetDir;
-    dev_t TargetDev = 0;
+    // The devices of the directories the run's moves left and entered lately.
+    std::vector<std::pair<std::string, dev_t>> Devices;
 };
 MoveRunState MoveRun;
 
-// The device of a move's target directory; false when it cannot be looked at. A run's
-// targets share a directory, which another program may replace by a mount meanwhile: a
-// rename then fails as one across file systems, and the move copies.
-bool TargetDevice(const std::string& targetHost, dev_t* dev) {
-    std::string dir = HostDirOf(targetHost);
-    if (MoveRun.Open && dir == MoveRun.TargetDir) {
-        *dev = MoveRun.TargetDev;
+// The device of a host directory. The moves of a run share their two directories, which are
+// looked at once per run: where another program puts a mount in the place of one meanwhile,
+// a rename fails as one across file systems, and the move copies.
+bool DirectoryDevice(const std::string& dir, dev_t* dev) {
+    for (const auto& [seen, device] : MoveRun.Devices) {
+        if (seen != dir) continue;
+        *dev = device;
         return true;
     }
     struct stat st;
     if (HostStat(dir.c_str(), &st) != 0) return false;
     *dev = st.st_dev;
-    if (MoveRun.Open) {
-        MoveRun.TargetDir = std::move(dir);
-        MoveRun.TargetDev = st.st_dev;
-    }
+    if (!MoveRun.Open) return true;
+    constexpr size_t DevicesKept = 2;
+    if (MoveRun.Devices.size() == DevicesKept) MoveRun.Devices.erase(MoveRun.Devices.begin());
+    MoveRun.Devices.emplace_back(dir, st.st_dev);
     return true;
 }
 
+// Whether a rename can move the file: its directory and the target's are on one device. A
+// source that is a mount point of its own cannot be renamed, nor removed after a copy.
 bool OnOneFileSystem(const std::string& sourceHost, const std::string& targetHost) {
-    struct stat from;
-    dev_t toDir;
-    if (HostLstat(sourceHost.c_str(), &from) != 0) return false;
-    if (!TargetDevice(targetHost, &toDir)) return false;
-    return from.st_dev == toDir && !faults::MovesAcrossFileSystems();
+    dev_t from, to;
+    return DirectoryDevice(HostDirOf(sourceHost), &from) &&
+           DirectoryDevice(HostDirOf(targetHost), &to) && from == to &&
+           !faults::MovesAcrossFileSystems();
 }
 
 // A run is flushed at the latest after this many files or bytes, which bounds what a crash
@@ -223,7 +223,7 @@ void BeginMoveRun() {
     MoveRun.Open = true;
     MoveRun.MadeUnseen.clear();
     MoveRun.Made.clear();
-    MoveRun.TargetDir.clear();
+    MoveRun.Devices.clear();
 }
 
 void FlushMoveRun() {
