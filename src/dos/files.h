@@ -29,6 +29,26 @@ class OneLookAtReports {
     OneLookAtReports& operator=(const OneLookAtReports&) = delete;
 };
 
+// A run of the program's own changes, one file after another (a tagged copy, move or
+// delete): while one is alive, its lookups are one look as above that begins again only after
+// every 64 changes of the program, not after each, so that a run of thousands reads the
+// reports of the directories' watches once per 64 files. A DOS name never changes its
+// meaning, so a name looked up in a read that has not taken the latest reports still names
+// the file it was listed for, or none: each change acts on that file or on nothing, and
+// another program's change is learnt some files later. A file that another program puts in
+// a copy's or move's way meanwhile is met by the rename that never replaces: that file fails
+// instead of being asked about.
+class OneLookPerRun {
+  public:
+    OneLookPerRun();
+    ~OneLookPerRun();
+    OneLookPerRun(const OneLookPerRun&) = delete;
+    OneLookPerRun& operator=(const OneLookPerRun&) = delete;
+
+  private:
+    OneLookAtReports look_;
+};
+
 // Attribute byte of an existing entry; false when it does not exist. A trailing backslash
 // names a directory ("C:\" and "C:\MUSIC\" are directories).
 bool GetAttributes(std::string_view dosPath, uint8_t* attr);

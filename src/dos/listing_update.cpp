@@ -108,9 +108,13 @@ void NoteReport(int watch, WatchedChange what, std::string_view name, bool added
 }
 
 // The looks under way (OneLookAtReports), and whether the reports were taken in them since
-// they began or since the program's last change of a directory.
+// they began or since the program's last change of a directory (in a run, OneLookPerRun,
+// since the last of every OwnChangesPerLook changes).
 int LooksUnderWay = 0;
 bool ReportsTakenInLook = false;
+int RunsUnderWay = 0;
+unsigned OwnChangesInRun = 0;
+constexpr unsigned OwnChangesPerLook = 64;
 
 }  // namespace
 
@@ -258,8 +262,8 @@ ListingUpdate::~ListingUpdate() {
 
 void RecheckListingUpdates() {
     // A watched read's reports are taken at the end of its update, which sees them all; the
-    // change to come is taken by the next lookup.
-    ReportsTakenInLook = false;
+    // change to come is taken by the next lookup, or in a run by a lookup some changes later.
+    if (RunsUnderWay == 0 || ++OwnChangesInRun % OwnChangesPerLook == 0) ReportsTakenInLook = false;
     for (ListingUpdate* update : PendingUpdates())
         if (update->listing_ && update->listing_->Watch < 0 &&
             !SameTimesAsDirectory(*update->listing_))
@@ -366,6 +370,14 @@ OneLookAtReports::OneLookAtReports() {
 
 OneLookAtReports::~OneLookAtReports() {
     if (--LooksUnderWay == 0) ReportsTakenInLook = false;
+}
+
+OneLookPerRun::OneLookPerRun() {
+    ++RunsUnderWay;
+}
+
+OneLookPerRun::~OneLookPerRun() {
+    --RunsUnderWay;
 }
 
 void NoteOwnPrivateName(std::string_view hostName) {

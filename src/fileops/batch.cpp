@@ -64,23 +64,17 @@ RunStep SkipWithNotice(Transfer kind, std::string_view text) {
 
 // The tagged file k of a copy or move run. Skipped files get their notice here. A moved file
 // takes its tag with it (ForgetTag), from its own slot: a run over many files would pay a
-// pass over all the tags for each. The name in the progress box and the first try of the
-// file are one look at the folders: the try acts on the folders as the box named them, and
-// the reports of other programs' changes are read once for both.
+// pass over all the tags for each.
 RunStep TransferTaggedFile(int32_t k, Transfer kind, RoomInRun* room) {
     ShortString<12> name = TagMemory[k];
     ShortString<255> source, target;
+    if (!JoinPath(&source, CurrentDir, name) || !JoinPath(&target, DestPath, name))
+        return SkipWithNotice(kind, "Path too long.");
     // Tried at once: the same call asks for room, then finds a file already there, which is
     // asked about only then.
     RoomInRun* asked = NeedsRoom(kind) ? room : nullptr;
-    bool joined, found = false, done = false;
-    {
-        const dos::OneLookAtReports look;
-        ShowBatchFile(name);
-        joined = JoinPath(&source, CurrentDir, name) && JoinPath(&target, DestPath, name);
-        if (joined) done = TransferFile(source, target, kind, OldTarget::Keep, &found, asked);
-    }
-    if (!joined) return SkipWithNotice(kind, "Path too long.");
+    bool found = false;
+    bool done = TransferFile(source, target, kind, OldTarget::Keep, &found, asked);
     if (asked && asked->Refused) {
         NoRoom = true;
         if (CompleteMovesSoFar(kind) == RunStep::Stops) return RunStep::Stops;
@@ -98,14 +92,18 @@ RunStep TransferTaggedFile(int32_t k, Transfer kind, RoomInRun* room) {
 }
 
 // A move run keeps the sources of its moves to another file system until it is flushed
-// (tools.h): at the latest at its end, after an Esc too.
+// (tools.h): at the latest at its end, after an Esc too. The run is one look at the folders
+// that begins again every few files (dos::OneLookPerRun): the name in the progress box and
+// the try of the file come from the same look.
 void TransferTaggedFiles(Transfer kind) {
+    const dos::OneLookPerRun run;
     CollectTagged();
     BatchProgress(kind == Transfer::Move ? "Moving file:" : "Copying file:");
     if (kind == Transfer::Move) BeginMoveRun();
     RoomInRun room = {DestPath[0], 0, false};
     for (int32_t k = 1; k <= TagCount; ++k) {
         NoRoom = false;
+        ShowBatchFile(TagMemory[k]);
         if (TransferTaggedFile(k, kind, &room) == RunStep::Stops || PollAbort()) break;
     }
     if (kind == Transfer::Copy) return;
@@ -155,9 +153,12 @@ void DeleteAllTagged() {
     RedrawFrames = true;
     CollectTagged();
     DeleteProgress();
-    for (int32_t k = 1; k <= TagCount; ++k) {
-        ShowDeleteFile(CurrentDir + TagMemory[k]);
-        if (DeleteTaggedFile(k) == RunStep::Stops || PollAbort()) break;
+    {
+        const dos::OneLookPerRun run;
+        for (int32_t k = 1; k <= TagCount; ++k) {
+            ShowDeleteFile(CurrentDir + TagMemory[k]);
+            if (DeleteTaggedFile(k) == RunStep::Stops || PollAbort()) break;
+        }
     }
     RebuildPanelAfterBatch();
 }

@@ -157,6 +157,35 @@ TEST_F(Listing, AnotherProgramsChangeRightAfterAnOwnChangeShows) {
     }
 }
 
+// In a run of erasures (a tagged delete) the reports are read once per 64 of them: another
+// program's new file shows within 64 erasures and at once after the run, and an erasure of a
+// file that another program removed meanwhile acts on nothing.
+TEST_F(Listing, ARunOfErasuresLearnsAnotherProgramsChangesWithinSixtyFourOfThem) {
+    std::vector<qtest::TreeItem> tree;
+    for (int i = 0; i < 100; ++i) tree.push_back({"c/D/F" + std::to_string(100 + i) + ".TXT", 1});
+    MakeTree(tree);
+    auto listed = [](const std::string& name) {
+        std::vector<Seen> seen = Search("C:\\D\\*.TXT");
+        return std::count(seen.begin(), seen.end(), Seen{name, 1}) == 1;
+    };
+    ASSERT_TRUE(listed("F100.TXT"));
+    {
+        const dos::OneLookPerRun run;
+        ASSERT_TRUE(dos::EraseFile("C:\\D\\F100.TXT"));
+        WriteHostFile("c/D/NEW.TXT", "n");
+        std::filesystem::remove(Host("c/D/F101.TXT"));
+        EXPECT_FALSE(dos::EraseFile("C:\\D\\F101.TXT"));
+        for (int i = 102; i < 166; ++i)
+            ASSERT_TRUE(dos::EraseFile("C:\\D\\F" + std::to_string(i) + ".TXT"));
+        EXPECT_TRUE(listed("NEW.TXT"));
+        WriteHostFile("c/D/LAST.TXT", "l");
+    }
+    EXPECT_TRUE(listed("LAST.TXT"));
+    EXPECT_FALSE(listed("F165.TXT"));
+    EXPECT_TRUE(listed("F166.TXT"));
+    EXPECT_EQ(Search("C:\\D\\F*.TXT").size(), 34u);
+}
+
 // A long name copied in beside others of its stem gets the first free alias; the names that
 // were there keep theirs, though a first read of the new set would number them otherwise.
 TEST_F(Listing, ANewLongNameLeavesTheOtherAliasesAsTheyWere) {
