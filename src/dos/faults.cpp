@@ -24,6 +24,7 @@ uint64_t writeLimit = std::numeric_limits<uint64_t>::max();
 bool renameFails = false;
 bool moveAcross = false;
 bool noReplaceFails = false;
+bool noUnnamedFiles = false;
 bool coarseTimes = false;
 bool counting = false;
 std::vector<Armed> armed;
@@ -54,6 +55,10 @@ void MoveAcrossFileSystems() {
 
 void RenameWithoutNoReplace() {
     noReplaceFails = true;
+}
+
+void MakeNoUnnamedFiles() {
+    noUnnamedFiles = true;
 }
 
 void StampTimesCoarsely() {
@@ -88,6 +93,7 @@ void Reset() {
     renameFails = false;
     moveAcross = false;
     noReplaceFails = false;
+    noUnnamedFiles = false;
     coarseTimes = false;
     counting = false;
     armed.clear();
@@ -123,6 +129,10 @@ bool MovesAcrossFileSystems() {
 
 bool NoReplaceRenameFails() {
     return noReplaceFails;
+}
+
+bool UnnamedFilesFail() {
+    return noUnnamedFiles;
 }
 
 bool AllocationFails() {

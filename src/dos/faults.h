@@ -40,6 +40,10 @@ void MoveAcrossFileSystems();
 // Renames that must not replace an existing name fail with EINVAL, as on a file system
 // that cannot make them, so the file services take their other way.
 void RenameWithoutNoReplace();
+// Files without a name cannot be made (EOPNOTSUPP), as on a file system that has none
+// (FAT, exFAT): each copy is written under a named temporary, so the file services take
+// their other way.
+void MakeNoUnnamedFiles();
 // Looks at entries report times in whole 2-second steps without nanoseconds, as a FAT
 // volume stamps them: a change within one step leaves a file's times as they were.
 void StampTimesCoarsely();
@@ -69,6 +73,7 @@ uint64_t AllowedWrite(uint64_t written, uint64_t wanted);
 bool TakeRenameFailure();
 bool MovesAcrossFileSystems();
 bool NoReplaceRenameFails();
+bool UnnamedFilesFail();
 // Consulted before each request for a large table's memory: true when it is to be refused.
 bool AllocationFails();
 bool TimesStampedCoarsely();

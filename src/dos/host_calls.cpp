@@ -55,8 +55,12 @@ int HostCreateTemporary(char* pattern) {
     return faults::Inject(Call::Create) ? -1 : mkostemp(pattern, O_CLOEXEC);
 }
 int HostCreateUnnamed(const std::string& dir, mode_t mode) {
-    return faults::Inject(Call::Create) ? -1
-                                        : open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (faults::Inject(Call::Create)) return -1;
+    if (faults::UnnamedFilesFail()) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 }
 ssize_t HostRead(int fd, void* bytes, size_t count) {
     return faults::Inject(Call::Read) ? -1 : read(fd, bytes, count);

@@ -62,15 +62,21 @@ std::vector<ListingUpdate*>& PendingUpdates() {
     return pending;
 }
 
+// The program's own changes between two reads of the reports in a run (OneLookPerRun).
+constexpr unsigned OwnChangesPerLook = 64;
+
 // The names the file services gave files of their own lately: fresh random names that no
-// read lists while they stand, whose comings and goings are no change of a listing.
+// read lists while they stand, whose comings and goings are no change of a listing. Each
+// change makes one at most, so those of every change whose reports may still be unread are
+// kept.
 std::vector<std::string>& OwnPrivateNames() {
     static std::vector<std::string> names;
     return names;
 }
-constexpr size_t OwnPrivateNamesKept = 16;
+constexpr size_t OwnPrivateNamesKept = 2 * OwnChangesPerLook;
 
 bool IsOwnPrivateName(std::string_view name) {
+    if (!name.starts_with(PrivateNamePrefix)) return false;
     const auto& own = OwnPrivateNames();
     return std::find(own.begin(), own.end(), name) != own.end();
 }
@@ -114,7 +120,6 @@ int LooksUnderWay = 0;
 bool ReportsTakenInLook = false;
 int RunsUnderWay = 0;
 unsigned OwnChangesInRun = 0;
-constexpr unsigned OwnChangesPerLook = 64;
 
 }  // namespace
 

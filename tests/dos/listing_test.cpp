@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,28 @@ TEST_F(Listing, ARunOfErasuresLearnsAnotherProgramsChangesWithinSixtyFourOfThem)
     EXPECT_FALSE(listed("F165.TXT"));
     EXPECT_TRUE(listed("F166.TXT"));
     EXPECT_EQ(Search("C:\\D\\F*.TXT").size(), 34u);
+}
+
+// Copies written under named temporaries (a file system without unnamed files) in a run:
+// however many of their temporaries come and go before the run reads the reports, they are
+// the copies' own, and the target's read is kept, not read again.
+TEST_F(Listing, ARunOfCopiesUnderNamedTemporariesKeepsTheTargetsRead) {
+    std::vector<qtest::TreeItem> tree{{"c/DST/"}};
+    for (int i = 0; i < 100; ++i) tree.push_back({"c/SRC/F" + std::to_string(100 + i) + ".TXT", 1});
+    MakeTree(tree);
+    Search("C:\\DST\\*.*");
+    // Held weakly: a read that a search holds is never changed in place.
+    std::weak_ptr<dos::DirListing> before = dos::ListDirectory(Host("c/DST"));
+    dos::faults::MakeNoUnnamedFiles();
+    {
+        const dos::OneLookPerRun run;
+        for (int i = 100; i < 200; ++i) {
+            std::string name = "F" + std::to_string(i) + ".TXT";
+            ASSERT_TRUE(dos::CopyFile("C:\\SRC\\" + name, "C:\\DST\\" + name));
+        }
+    }
+    EXPECT_EQ(Search("C:\\DST\\*.TXT").size(), 100u);
+    EXPECT_EQ(dos::ListDirectory(Host("c/DST")), before.lock());
 }
 
 // A long name copied in beside others of its stem gets the first free alias; the names that
