@@ -66,9 +66,9 @@ std::vector<ListingUpdate*>& PendingUpdates() {
 constexpr unsigned OwnChangesPerLook = 64;
 
 // The names the file services gave files of their own lately: fresh random names that no
-// read lists while they stand, whose comings and goings are no change of a listing. Each
-// change makes one at most, so those of every change whose reports may still be unread are
-// kept.
+// read lists while they stand, whose comings and goings are no change of a listing. A
+// change brings one at most (a copy's temporary, a moved source set aside), and twice as
+// many are kept as a run makes changes between two reads of the reports.
 std::vector<std::string>& OwnPrivateNames() {
     static std::vector<std::string> names;
     return names;
