@@ -30,6 +30,18 @@ class FilesTest : public qtest::TempDrives {
         TempDrives::TearDown();
     }
 
+    // C:\SONG.MOD (40 bytes) and an empty D:, the drives read afresh and the fault seam set
+    // for moves between file systems; fatTimes: times in FAT's 2-second steps.
+    void SongToMoveAcross(bool fatTimes) {
+        std::filesystem::remove_all(Host("c"));
+        std::filesystem::remove_all(Host("d"));
+        MakeTree({{"c/SONG.MOD", 40}, {"d/"}});
+        dos::ForgetListings();
+        dos::faults::Reset();
+        dos::faults::MoveAcrossFileSystems();
+        if (fatTimes) dos::faults::StampTimesCoarsely();
+    }
+
     mode_t Mode(std::string_view relative) const {
         struct stat st;
         EXPECT_EQ(lstat(Host(relative).c_str(), &st), 0) << relative;
@@ -472,15 +484,7 @@ TEST_F(FilesTest, AMoveKeepsASourceThatAnotherProgramSavedOverMeanwhile) {
     // before each host call of a move between file systems in turn; whenever it lands, the
     // new version stays, and the move reports success only when the source it removed was
     // the file it copied.
-    auto fresh = [&] {
-        std::filesystem::remove_all(Host("c"));
-        std::filesystem::remove_all(Host("d"));
-        MakeTree({{"c/SONG.MOD", 40}, {"d/"}});
-        dos::ForgetListings();
-        dos::faults::Reset();
-        dos::faults::MoveAcrossFileSystems();
-    };
-    fresh();
+    SongToMoveAcross(false);
     dos::faults::CountCalls();
     ASSERT_TRUE(dos::MoveFile("C:\\SONG.MOD", "D:\\SONG.MOD"));
     const std::vector<dos::faults::Call> trace = dos::faults::CallTrace();
@@ -489,7 +493,7 @@ TEST_F(FilesTest, AMoveKeepsASourceThatAnotherProgramSavedOverMeanwhile) {
         int nth = ++seen[kind];
         SCOPED_TRACE(testing::Message()
                      << "saved before " << dos::faults::CallName(kind) << " " << nth);
-        fresh();
+        SongToMoveAcross(false);
         bool saved = false;
         dos::faults::BeforeCall(kind, nth, [&] {
             WriteHostFile("c/.new", "the new version");
@@ -515,15 +519,6 @@ TEST_F(FilesTest, AMoveNeverRemovesASourceEditedInPlace) {
     // file systems in turn, alone and in a run; wherever it lands, the edit is never lost: a
     // source removed is one whose copy holds the edit.
     for (bool fat : {true, false}) {
-        auto fresh = [&] {
-            std::filesystem::remove_all(Host("c"));
-            std::filesystem::remove_all(Host("d"));
-            MakeTree({{"c/SONG.MOD", 40}, {"d/"}});
-            dos::ForgetListings();
-            dos::faults::Reset();
-            dos::faults::MoveAcrossFileSystems();
-            if (fat) dos::faults::StampTimesCoarsely();
-        };
         const std::string edited = "EDITED" + Content(40).substr(6);
         for (bool run : {false, true}) {
             auto move = [&] {
@@ -533,7 +528,7 @@ TEST_F(FilesTest, AMoveNeverRemovesASourceEditedInPlace) {
                 std::string failed;
                 return moved && !dos::TakeFailedMove(&failed);
             };
-            fresh();
+            SongToMoveAcross(fat);
             dos::faults::CountCalls();
             ASSERT_TRUE(move());
             const std::vector<dos::faults::Call> trace = dos::faults::CallTrace();
@@ -543,7 +538,7 @@ TEST_F(FilesTest, AMoveNeverRemovesASourceEditedInPlace) {
                 SCOPED_TRACE(testing::Message()
                              << (fat ? "FAT, " : "") << (run ? "in a run, " : "")
                              << "edited before " << dos::faults::CallName(kind) << " " << nth);
-                fresh();
+                SongToMoveAcross(fat);
                 bool saved = false;
                 dos::faults::BeforeCall(kind, nth, [&] {
                     if (!HostExists("c/SONG.MOD")) return;  // already set aside or gone
