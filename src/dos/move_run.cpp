@@ -191,9 +191,9 @@ bool RenameOrCopyHostFile(const Located& source, const std::string& to, Existing
 
 // Whether the target is a file that a move of the open run put there: replacing it would
 // lose the file moved before, whose source is gone (case twins, or long names under
-// aliases, can meet so in the target directory).
-// A file made that is gone or replaced by the time it is looked at is none of the run's any
-// more, or a file the run refuses to replace, which loses nothing.
+// aliases, can meet so in the target directory). A file made that is gone or replaced by the
+// time it is looked at is none of the run's any more, or one the run refuses to replace, which
+// loses nothing.
 bool MadeByThisRun(const std::string& to) {
     if (!MoveRun.Open) return false;
     struct stat st;
@@ -235,6 +235,7 @@ void EndMoveRun() {
     MoveRun.Open = false;
     MoveRun.MadeUnseen.clear();
     MoveRun.Made.clear();
+    MoveRun.Devices.clear();
 }
 
 bool TakeFailedMove(std::string* source) {
