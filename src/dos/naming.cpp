@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dos/memory.h"
@@ -49,6 +50,11 @@ class AliasNumbers {
             slot.Next = 1;
         }
         return slot.Next;
+    }
+    // The next number to try for stem, as For gives it, with the cache left as it is.
+    uint32_t Peek(const char* stem) const {
+        const Slot& slot = slots_[Fnv1a(stem, AliasStemSize) % SlotCount];
+        return std::memcmp(slot.Stem, stem, AliasStemSize) == 0 ? slot.Next : 1;
     }
 
   private:
@@ -170,16 +176,57 @@ bool AddFreeAlias(std::span<NamedEntry> entries, size_t i, std::string_view host
     return true;
 }
 
+// Walks the waiting names a few ahead of the naming and asks the memory for the index slot
+// of the alias each will most likely take: its stem's next number, one more for each waiting
+// name of the same stem just before it (names of one stem are neighbours in host byte
+// order). A wrong guess costs one wasted prefetch, never a different name.
+class AliasLookahead {
+  public:
+    static constexpr int Ahead = 8;
+
+    AliasLookahead(std::span<const NamedEntry> entries, const AliasNumbers& numbers,
+                   const DosNameIndex& index)
+        : entries_(entries), numbers_(numbers), index_(index) {
+        for (int k = 0; k < Ahead; ++k) Step();
+    }
+    // One more waiting name ahead, as the naming takes one.
+    void Step() {
+        while (next_ < entries_.size() && !(entries_[next_].Flags & NamedEntry::NeedsAlias))
+            ++next_;
+        if (next_ == entries_.size()) return;
+        const char* stem = entries_[next_++].Dos;
+        bool sameStem = std::memcmp(stem, stem_, AliasStemSize) == 0;
+        number_ = sameStem ? number_ + 1 : numbers_.Peek(stem);
+        std::memcpy(stem_, stem, AliasStemSize);
+        char field[FieldNameSize];
+        if (AliasField(stem_, number_, field)) index_.Prefetch(FieldHash(field));
+    }
+
+  private:
+    std::span<const NamedEntry> entries_;
+    const AliasNumbers& numbers_;
+    const DosNameIndex& index_;
+    size_t next_ = 0;
+    char stem_[AliasStemSize] = {};
+    uint32_t number_ = 0;
+};
+
 // Last, in host byte order, each waiting name gets the first alias of its stem that no name
-// holds yet and none has held.
+// holds yet and none has held. The slots of a large index are met at random, so those of the
+// aliases a few names on are asked of the memory ahead.
 template <bool WithRetired>
 void GiveAliases(std::span<NamedEntry> entries, const char* names, DosNameIndex* index,
                  const RetiredNames* retired) {
     std::unique_ptr<AliasNumbers> numbers;  // most directories need none
+    std::optional<AliasLookahead> ahead;
     for (size_t i = 0; i < entries.size(); ++i) {
         NamedEntry& e = entries[i];
         if (!(e.Flags & NamedEntry::NeedsAlias)) continue;
-        if (!numbers) numbers = std::make_unique<AliasNumbers>();
+        if (!numbers) {
+            numbers = std::make_unique<AliasNumbers>();
+            ahead.emplace(entries, *numbers, *index);
+        }
+        ahead->Step();
         uint32_t& n = numbers->For(e.Dos);
         std::string_view hostName = WithRetired ? names + e.HostName : std::string_view();
         AddFreeAlias<WithRetired>(entries, i, hostName, index, retired, &n);
