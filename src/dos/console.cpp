@@ -3,6 +3,7 @@
 // text cursor that, as the BIOS's, ignores positions off the screen. Writes never wrap. A
 // presenter shows the cells when the program is about to wait; the headless one shows
 // nothing, for tests. Selecting a presenter selects its backend, keys and clock with it.
+#include <algorithm>
 #include <string>
 
 #include "dos/host_text.h"
@@ -52,13 +53,32 @@ Cell GetCell(int x, int y) {
     return OnScreen(x, y) ? Video[y - 1][x - 1] : Cell{};
 }
 
+namespace {
+
+// Of count cells of row y from column x on, those on the screen: the first (0-based into the
+// row) in *first, and how many; 0 when none is.
+int CellsOnScreen(int x, int y, size_t count, int* first) {
+    if (y < 1 || y > ScreenRows || count == 0) return 0;
+    long long from = std::max(x, 1);
+    long long to = std::min<long long>(x + static_cast<long long>(count) - 1, ScreenColumns);
+    *first = static_cast<int>(from - 1);
+    return to >= from ? static_cast<int>(to - from + 1) : 0;
+}
+
+}  // namespace
+
 void WriteCells(int x, int y, std::string_view bytes, uint8_t attr) {
-    if (y < 1 || y > ScreenRows) return;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        int column = x + static_cast<int>(i);
-        if (column > ScreenColumns) break;
-        PutCell(column, y, static_cast<uint8_t>(bytes[i]), attr);
-    }
+    int first;
+    int count = CellsOnScreen(x, y, bytes.size(), &first);
+    const char* from = bytes.data() + (first - (x - 1));
+    for (int i = 0; i < count; ++i)
+        Video[y - 1][first + i] = Cell{static_cast<uint8_t>(from[i]), attr};
+}
+
+void FillCells(int x, int y, int count, uint8_t ch, uint8_t attr) {
+    int first;
+    int cells = count > 0 ? CellsOnScreen(x, y, static_cast<size_t>(count), &first) : 0;
+    for (int i = 0; i < cells; ++i) Video[y - 1][first + i] = Cell{ch, attr};
 }
 
 void ClearCells(uint8_t attr) {

@@ -33,6 +33,7 @@ constexpr uint8_t MakeAttr(int fore, int back) {
 void PutCell(int x, int y, uint8_t ch, uint8_t attr);
 Cell GetCell(int x, int y);
 void WriteCells(int x, int y, std::string_view bytes, uint8_t attr);
+void FillCells(int x, int y, int count, uint8_t ch, uint8_t attr);  // count cells of ch from x on
 void ClearCells(uint8_t attr = 0x07);  // the whole screen: blanks in attr
 
 // Text cursor, 1-based. A position off the screen is ignored.

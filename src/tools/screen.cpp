@@ -24,7 +24,7 @@ constexpr uint8_t LineVertical = 0xBA;
 constexpr int NoticeTicks = 36;
 
 void FillRow(int x1, int x2, int y, uint8_t ch, uint8_t attr) {
-    for (int x = x1; x <= x2; ++x) dos::PutCell(x, y, ch, attr);
+    dos::FillCells(x1, y, x2 - x1 + 1, ch, attr);
 }
 
 // Clamps a rectangle to the screen; false when nothing of it is on the screen.
