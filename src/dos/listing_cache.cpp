@@ -3,6 +3,7 @@
 // serves every search and path lookup in the directory until it changes. The names of a read
 // that leaves the cache, retired ones too, are remembered, within a bound, so that the
 // directory's next read gives each name the DOS name it had (listing_read.cpp).
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,14 +96,14 @@ std::shared_ptr<DirListing> ListDirectory(const std::string& hostDir) {
     std::shared_ptr<DirListing> stale;
     for (size_t i = 0; i < cache.size(); ++i) {
         if (cache[i]->HostDir != hostDir) continue;
-        std::shared_ptr<DirListing> found = cache[i];
-        cache.erase(cache.begin() + static_cast<long>(i));
-        if (!StillCurrent(*found)) {
-            stale = found;
+        if (!StillCurrent(*cache[i])) {
+            stale = std::move(cache[i]);
+            cache.erase(cache.begin() + static_cast<long>(i));
             break;
         }
-        cache.insert(cache.begin(), found);
-        return found;
+        auto at = cache.begin() + static_cast<long>(i);
+        std::rotate(cache.begin(), at, at + 1);  // to the front, the others one place on
+        return cache.front();
     }
     std::shared_ptr<DirListing> listing = ReadListing(hostDir, stale.get());
     if (stale && (!listing || listing->Dev != stale->Dev || listing->Ino != stale->Ino))
