@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,8 +78,9 @@ struct DirListing {
     // The runtime's own changes taken into the read whose reports have not been read yet
     // (each a host name, and whether it came): a report of one of them is none of another
     // program's. An update leaves them here, so that a run of changes reads the reports once
-    // per file, at its lookup, rather than at the end of each update too.
-    std::vector<std::pair<std::string, bool>> OwnChangesToCome;
+    // per file, at its lookup, rather than at the end of each update too. Kept in the order
+    // made, which is the order of their reports: the one a report is of is mostly the first.
+    std::deque<std::pair<std::string, bool>> OwnChangesToCome;
     timespec Checked{};  // the tick its path was last found to lead to it
     PodArray<ListEntry> Entries;
     PodArray<char> Names;
