@@ -23,9 +23,12 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
+// The names of a path, as views into it: a path's names are looked at, not kept.
+using PathNames = std::vector<std::string_view>;
+
 // Appends the names of a path to parts, resolving "." and ".." (never above the root).
 // A host path separates names by '/' only: '\' is a character of a host name.
-void AddNames(std::string_view path, std::vector<std::string>* parts, bool hostPath = false) {
+void AddNames(std::string_view path, PathNames* parts, bool hostPath = false) {
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = start;
@@ -119,9 +122,12 @@ bool MakeFullDosPath(std::string_view dosPath, std::string* full, bool checkDriv
     }
     if (drive < 'A' || drive > 'Z') return false;
     if (checkDrive ? !DriveExists(drive) : DriveHostRoot(drive).empty()) return false;
-    std::vector<std::string> parts;
-    if (dosPath.empty() || !IsSeparator(dosPath[0]))
-        AddNames(std::string_view(GetCurrentDir(drive - 'A' + 1)).substr(3), &parts);
+    PathNames parts;
+    std::string current;
+    if (dosPath.empty() || !IsSeparator(dosPath[0])) {
+        current = GetCurrentDir(drive - 'A' + 1);
+        AddNames(std::string_view(current).substr(3), &parts);
+    }
     AddNames(dosPath, &parts);
     *full = std::string(1, drive) + ":\\";
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -142,11 +148,11 @@ int ResolveDirectory(std::string_view fullDosPath, std::string* host, std::strin
     OneLookAtReports look;
     *host = DriveHostRoot(fullDosPath[0]);
     *canonical = std::string(fullDosPath.substr(0, 3));
-    std::vector<std::string> parts;
+    PathNames parts;
     AddNames(fullDosPath.substr(3), &parts);
     // Below the root, the root's own listing tells whether the drive is there.
     if (host->empty() || (parts.empty() && !DriveExists(fullDosPath[0]))) return ErrPathNotFound;
-    for (const std::string& part : parts) {
+    for (std::string_view part : parts) {
         FoundName found;
         if (!LookUp(*host, part, &found) || !found.IsDirectory) return ErrPathNotFound;
         *host = JoinHost(*host, found.HostName);
@@ -204,13 +210,14 @@ bool FindListedEntry(std::string_view dosPath, std::shared_ptr<DirListing>* list
 
 bool HostToDosPath(std::string_view hostPath, std::string* dosPath) {
     if (hostPath.empty() || hostPath[0] != '/') return false;
-    std::vector<std::string> parts;
+    PathNames parts;
     AddNames(hostPath, &parts, true);  // ".." of a host path is lexical here as well
     char best = 0;
     size_t bestDepth = 0;
     for (char letter : ListDrives()) {
-        std::vector<std::string> root;
-        AddNames(DriveHostRoot(letter), &root, true);
+        std::string rootPath = DriveHostRoot(letter);
+        PathNames root;
+        AddNames(rootPath, &root, true);
         if (root.size() > parts.size() || (best && root.size() <= bestDepth)) continue;
         if (std::equal(root.begin(), root.end(), parts.begin())) {
             best = letter;
@@ -222,7 +229,7 @@ bool HostToDosPath(std::string_view hostPath, std::string* dosPath) {
     std::string dos = std::string(1, best) + ":\\";
     for (size_t i = bestDepth; i < parts.size(); ++i) {
         std::string name;
-        if (!DosNameOf(dir, parts[i], &name)) return false;
+        if (!DosNameOf(dir, std::string(parts[i]), &name)) return false;
         if (i > bestDepth) dos += '\\';
         dos += name;
         dir = JoinHost(dir, parts[i]);
