@@ -122,7 +122,9 @@ bool FindTransferTarget(std::string_view source, std::string_view target, std::s
 // The DOS path the file that a copy or move of source to target makes or replaces will have,
 // by the rules of CopyFile: the path of the existing file it meets, else target's directory
 // with the name a new file of its host name gets there, which may differ from target's last
-// name (an alias taken there by another long name). False when it cannot be told.
+// name (an alias taken there by another long name). False when it cannot be told. A copy or
+// move of the same two paths that follows at once acts on what this looked at, unless
+// anything it looked at may have changed since.
 bool TransferTargetName(std::string_view source, std::string_view target, std::string* dosPath);
 // Whether two existing paths reach the same host entry (device and inode, links followed):
 // a folder and its bind mount, a symlink and its file, two drives mapped onto one folder.

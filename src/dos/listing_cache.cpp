@@ -103,9 +103,12 @@ std::shared_ptr<DirListing> ListDirectory(const std::string& hostDir) {
         }
         auto at = cache.begin() + static_cast<long>(i);
         std::rotate(cache.begin(), at, at + 1);  // to the front, the others one place on
+        if (cache.front()->Watch < 0) LookedAtUnwatched();
         return cache.front();
     }
+    ListingsMayHaveChanged();
     std::shared_ptr<DirListing> listing = ReadListing(hostDir, stale.get());
+    if (!listing || listing->Watch < 0) LookedAtUnwatched();
     if (stale && (!listing || listing->Dev != stale->Dev || listing->Ino != stale->Ino))
         RememberNames(*stale);  // another directory now has this path
     if (!listing) return nullptr;
@@ -123,6 +126,7 @@ void ReadAgainUnlessWatched(const std::string& hostDir) {
 }
 
 void ForgetListings() {
+    ListingsMayHaveChanged();
     Cache().clear();
     Remembered().clear();
 }

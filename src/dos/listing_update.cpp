@@ -38,7 +38,23 @@ bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+uint64_t Version = 0;    // ListingsVersion
+uint64_t Unwatched = 0;  // UnwatchedLookups
+
 }  // namespace
+
+uint64_t ListingsVersion() {
+    return Version;
+}
+uint64_t UnwatchedLookups() {
+    return Unwatched;
+}
+void ListingsMayHaveChanged() {
+    ++Version;
+}
+void LookedAtUnwatched() {
+    ++Unwatched;
+}
 
 // The clock the host stamps changes with: it moves once a tick.
 timespec CoarseNow() {
@@ -99,6 +115,7 @@ bool TakeOwnChange(DirListing* listing, std::string_view name, bool added) {
 // services' own is no change.
 void NoteReport(int watch, WatchedChange what, std::string_view name, bool added) {
     if (what == WatchedChange::Name && IsOwnPrivateName(name)) return;
+    ListingsMayHaveChanged();
     for (DirListing* listing : WatchedListings()) {
         if (what != WatchedChange::Lost && listing->Watch != watch) continue;
         if (what == WatchedChange::Name && TakeOwnChange(listing, name, added)) continue;
@@ -128,14 +145,10 @@ void TakeReportedChanges() {
     ReportsTakenInLook = LooksUnderWay > 0;
 }
 
-namespace {
-
 // What a lookup needs: the reports up to the look under way, if there is one.
 void TakeReportsForLookup() {
     if (!ReportsTakenInLook) TakeReportedChanges();
 }
-
-}  // namespace
 
 // Whether a directory's times, looked at in the tick `now`, cannot prove that a later change
 // will show in them. Times of an earlier tick can: a later change gets a later tick. Times of
@@ -183,6 +196,7 @@ bool StillCurrent(DirListing& listing) {
 
 // The next use reads the directory again (keeping the names of this read).
 void MarkStale(DirListing* listing) {
+    ListingsMayHaveChanged();
     listing->ChangedElsewhere = true;
     listing->Racy = true;
     listing->UpdatedInPlace = false;
@@ -225,6 +239,7 @@ bool DropGoneEntries(DirListing* listing) {
 }  // namespace
 
 ListingUpdate::ListingUpdate(const std::string& hostDir) {
+    ListingsMayHaveChanged();
     PendingUpdates().push_back(this);
     for (const std::shared_ptr<DirListing>& cached : Cache()) {
         if (cached->HostDir != hostDir) continue;
@@ -259,6 +274,7 @@ ListingUpdate::ListingUpdate(const std::string& hostDir) {
 }
 
 ListingUpdate::~ListingUpdate() {
+    ListingsMayHaveChanged();
     if (noted_ && listing_ && listing_->Watch >= 0) HandOverOwnChanges();
     if (!noted_) Drop();
     auto& pending = PendingUpdates();

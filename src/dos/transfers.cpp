@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "dos/internal/files.h"
 #include "dos/internal/host_calls.h"
 #include "dos/internal/listing.h"
+#include "dos/internal/listing_shared.h"
 #include "dos/internal/move_run.h"
 #include "dos/internal/names.h"
 #include "dos/internal/naming.h"
@@ -116,17 +119,77 @@ bool HasRoomFor(Located* from, const RoomCheck& room) {
     return false;
 }
 
+// The look that named a transfer's target for the screen (TransferTargetName), kept for the
+// transfer that comes next: a run names each file's target in its progress box and then
+// moves or copies the file, and the transfer acts on the same look instead of looking both
+// paths up again. It serves once, for the same paths given whole (drive and root), while
+// nothing a lookup finds can have changed: the same version of the reads, all of them
+// watched, after the reports a lookup would take, in the same clock tick.
+struct TargetLook {
+    std::string Source, Target;
+    Located From, To;
+    TargetEntry Entry;
+    uint64_t Version = 0;
+    timespec Tick{};
+    bool Held = false;
+};
+
+TargetLook& LastTargetLook() {
+    static TargetLook look;
+    return look;
+}
+
+bool GivenWhole(std::string_view path) {
+    return path.size() >= 3 && path[1] == ':' && path[2] == '\\';
+}
+
+bool SameTick(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+void KeepTargetLook(std::string_view source, std::string_view target, const Located& from,
+                    const Located& to, const TargetEntry& entry) {
+    if (!GivenWhole(source) || !GivenWhole(target)) return;
+    LastTargetLook() = {std::string(source), std::string(target), from, to, entry,
+                        ListingsVersion(),   CoarseNow(),         true};
+}
+
+bool TakeTargetLook(std::string_view source, std::string_view target, Located* from, Located* to,
+                    TargetEntry* entry) {
+    TargetLook& last = LastTargetLook();
+    if (!last.Held) return false;
+    last.Held = false;
+    TakeReportsForLookup();
+    if (last.Version != ListingsVersion() || !SameTick(last.Tick, CoarseNow()) ||
+        last.Source != source || last.Target != target)
+        return false;
+    *from = std::move(last.From);
+    *to = std::move(last.To);
+    *entry = std::move(last.Entry);
+    return true;
+}
+
+// The source and target of a transfer, and the entry it makes or replaces: from the look that
+// named the target on the screen, if that still serves, else looked up now.
+bool LocateTransfer(std::string_view source, std::string_view target, Located* from, Located* to,
+                    TargetEntry* entry) {
+    if (TakeTargetLook(source, target, from, to, entry)) return true;
+    if (!LocateExisting(source, from) || from->WantsDir || IsRoot(*from)) return false;
+    if (!Locate(target, to) || to->WantsDir) return false;
+    *entry = TargetOf(*from, *to);
+    return true;
+}
+
 // A copy or move of the file `source` to the path `target`; made gets the DOS path of the
 // file it made or replaced, found that of the file that refused it (FoundTargetFile). room,
-// when given, is asked before anything else is done.
+// when given, is asked before anything is changed.
 bool Transfer(std::string_view source, std::string_view target, bool moving, Existing existing,
               std::string* made, std::string* found = nullptr, const RoomCheck& room = {}) {
     OneLookAtReports look;
     Located from, to;
-    if (!LocateExisting(source, &from) || from.WantsDir || IsRoot(from)) return false;
-    if (!Locate(target, &to) || to.WantsDir) return false;
+    TargetEntry entry;
+    if (!LocateTransfer(source, target, &from, &to, &entry)) return false;
     if (room && !HasRoomFor(&from, room)) return false;
-    TargetEntry entry = TargetOf(from, to);
     if (entry.Exists && existing == Existing::Refuse) {
         if (found) FoundTargetFile(to, entry, found);
         errno = EEXIST;
@@ -172,11 +235,17 @@ bool FindTransferTarget(std::string_view source, std::string_view target, std::s
 
 bool TransferTargetName(std::string_view source, std::string_view target, std::string* dosPath) {
     OneLookAtReports look;
+    uint64_t unwatched = UnwatchedLookups();
     Located from, to;
     if (!LocateExisting(source, &from) || !Locate(target, &to) || to.WantsDir) return false;
     TargetEntry entry = TargetOf(from, to);
-    if (!entry.Exists) return DosPathOfNewTarget(to, entry.Host, dosPath);
-    *dosPath = DosPathOfTarget(to, entry.Host);
+    if (entry.Exists) {
+        *dosPath = DosPathOfTarget(to, entry.Host);
+    } else if (!DosPathOfNewTarget(to, entry.Host, dosPath)) {
+        return false;
+    }
+    if (UnwatchedLookups() == unwatched && !from.WantsDir && !IsRoot(from))
+        KeepTargetLook(source, target, from, to, entry);
     return true;
 }
 

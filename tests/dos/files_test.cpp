@@ -295,6 +295,48 @@ TEST_F(FilesTest, CopyUnderTheSameNameKeepsTheLongHostName) {
     EXPECT_TRUE(HostExists("d/SHORT.MOD"));
 }
 
+TEST_F(FilesTest, ATransferAfterItsTargetWasNamedNeverTakesAFileThatCameSince) {
+    // A run names each file's target in its progress box, then moves or copies it. Between
+    // the two another program puts a file of the target's name there, or takes the source
+    // away: the transfer fails and the other program's file keeps its bytes.
+    using Transfer = bool (*)(std::string_view, std::string_view, std::string*, std::string*,
+                              const dos::RoomCheck&);
+    for (Transfer transfer : {dos::CopyFile, dos::MoveFile}) {
+        for (bool sourceGoes : {false, true}) {
+            SCOPED_TRACE(std::string(transfer == dos::CopyFile ? "copy" : "move") +
+                         (sourceGoes ? ", the source taken away" : ", a target put there"));
+            std::filesystem::remove_all(Host("c"));
+            std::filesystem::remove_all(Host("d"));
+            MakeTree({{"c/SONG.MOD", 4}, {"d/"}});
+            dos::ForgetListings();  // the drives' roots are new folders
+            std::string named;
+            ASSERT_TRUE(dos::TransferTargetName("C:\\SONG.MOD", "D:\\SONG.MOD", &named));
+            EXPECT_EQ(named, "D:\\SONG.MOD");
+            if (sourceGoes) {
+                std::filesystem::remove(Host("c/SONG.MOD"));
+            } else {
+                WriteHostFile("d/SONG.MOD", Content(9));
+            }
+            EXPECT_FALSE(transfer("C:\\SONG.MOD", "D:\\SONG.MOD", nullptr, nullptr, {}));
+            if (sourceGoes) {
+                EXPECT_EQ(HostNames("d"), std::vector<std::string>{});
+            } else {
+                EXPECT_EQ(ReadHostFile("d/SONG.MOD"), Content(9));
+                EXPECT_EQ(ReadHostFile("c/SONG.MOD"), Content(4));
+            }
+        }
+    }
+    // Where nothing came between, the transfer makes the file the box named.
+    std::filesystem::remove_all(Host("d"));
+    MakeTree({{"c/SONG.MOD", 4}, {"d/"}});
+    dos::ForgetListings();
+    std::string named, made;
+    ASSERT_TRUE(dos::TransferTargetName("C:\\SONG.MOD", "D:\\SONG.MOD", &named));
+    EXPECT_TRUE(dos::MoveFile("C:\\SONG.MOD", "D:\\SONG.MOD", &made));
+    EXPECT_EQ(made, named);
+    EXPECT_EQ(ReadHostFile("d/SONG.MOD"), Content(4));
+}
+
 TEST_F(FilesTest, AnAliasOfAnotherLongNameIsNoTargetOfTheCopy) {
     // Both long names are MYSONG~1.MOD in their own directories: the copy of the final song
     // is "my song - final.mod" on D:, beside the demo, which it never touches.

@@ -119,6 +119,16 @@ void ReadAgainUnlessWatched(const std::string& hostDir);
 // theirs): the next reads name every directory afresh.
 void ForgetListings();
 
+// A count that moves whenever what a lookup finds may have changed: a read made, dropped or
+// found stale, a change of the runtime's own, a report of a watch. Two lookups between which
+// it stays, in one clock tick, find the same, where every read they met is watched; a lookup
+// that met a read that is not (checked against the host's times on each use instead), or
+// none, moves UnwatchedLookups.
+uint64_t ListingsVersion();
+uint64_t UnwatchedLookups();
+// Takes the reports of the watches as a lookup does: once in a look (OneLookAtReports).
+void TakeReportsForLookup();
+
 // Whether a host directory is in use (drives.cpp): a drive's current directory, the one noted
 // for a drive (NoteDirectoryInUse), or a folder above one of them on its drive. The names of
 // its read are never forgotten while it is.

@@ -43,5 +43,8 @@ void TakeReportedChanges();
 bool RacyTimes(const struct stat& st, const timespec& now);
 bool StillCurrent(DirListing& listing);
 void MarkStale(DirListing* listing);
+// Moves ListingsVersion, and UnwatchedLookups.
+void ListingsMayHaveChanged();
+void LookedAtUnwatched();
 
 }  // namespace dos
