@@ -34,10 +34,6 @@ bool Before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-bool SameTime(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 uint64_t Version = 0;    // ListingsVersion
 uint64_t Unwatched = 0;  // UnwatchedLookups
 
@@ -54,6 +50,10 @@ void ListingsMayHaveChanged() {
 }
 void LookedAtUnwatched() {
     ++Unwatched;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // The clock the host stamps changes with: it moves once a tick.
@@ -239,7 +239,6 @@ bool DropGoneEntries(DirListing* listing) {
 }  // namespace
 
 ListingUpdate::ListingUpdate(const std::string& hostDir) {
-    ListingsMayHaveChanged();
     PendingUpdates().push_back(this);
     for (const std::shared_ptr<DirListing>& cached : Cache()) {
         if (cached->HostDir != hostDir) continue;

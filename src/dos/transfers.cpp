@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "dos/exec.h"
 #include "dos/files.h"
 #include "dos/find.h"
 #include "dos/internal/copy.h"
@@ -139,17 +140,9 @@ TargetLook& LastTargetLook() {
     return look;
 }
 
-bool GivenWhole(std::string_view path) {
-    return path.size() >= 3 && path[1] == ':' && path[2] == '\\';
-}
-
-bool SameTick(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 void KeepTargetLook(std::string_view source, std::string_view target, const Located& from,
                     const Located& to, const TargetEntry& entry) {
-    if (!GivenWhole(source) || !GivenWhole(target)) return;
+    if (!IsFullDosPathForm(source) || !IsFullDosPathForm(target)) return;
     LastTargetLook() = {std::string(source), std::string(target), from, to, entry,
                         ListingsVersion(),   CoarseNow(),         true};
 }
@@ -160,7 +153,7 @@ bool TakeTargetLook(std::string_view source, std::string_view target, Located* f
     if (!last.Held) return false;
     last.Held = false;
     TakeReportsForLookup();
-    if (last.Version != ListingsVersion() || !SameTick(last.Tick, CoarseNow()) ||
+    if (last.Version != ListingsVersion() || !SameTime(last.Tick, CoarseNow()) ||
         last.Source != source || last.Target != target)
         return false;
     *from = std::move(last.From);

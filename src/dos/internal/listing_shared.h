@@ -38,6 +38,7 @@ std::vector<std::shared_ptr<DirListing>>& Cache();
 
 // Whether a read is current, and the reports of the watches (listing_update.cpp).
 timespec CoarseNow();
+bool SameTime(const timespec& a, const timespec& b);
 std::vector<DirListing*>& WatchedListings();
 void TakeReportedChanges();
 bool RacyTimes(const struct stat& st, const timespec& now);
