@@ -87,7 +87,7 @@ bool LookUp(const std::string& hostDir, std::string_view dosName, FoundName* fou
 }
 
 // The DOS name of a host name in a host directory; false when it is not there.
-bool DosNameOf(const std::string& hostDir, const std::string& hostName, std::string* dosName) {
+bool DosNameOf(const std::string& hostDir, std::string_view hostName, std::string* dosName) {
     std::shared_ptr<DirListing> listing = ListDirectory(hostDir);
     if (!listing) {
         // Unlisted: a name that is valid 8.3 is its own DOS name.
@@ -229,7 +229,7 @@ bool HostToDosPath(std::string_view hostPath, std::string* dosPath) {
     std::string dos = std::string(1, best) + ":\\";
     for (size_t i = bestDepth; i < parts.size(); ++i) {
         std::string name;
-        if (!DosNameOf(dir, std::string(parts[i]), &name)) return false;
+        if (!DosNameOf(dir, parts[i], &name)) return false;
         if (i > bestDepth) dos += '\\';
         dos += name;
         dir = JoinHost(dir, parts[i]);
