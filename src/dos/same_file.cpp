@@ -108,12 +108,15 @@ Removal RemoveIfStill(const std::string& path, const struct stat& file, bool fol
     struct stat now;
     bool looked =
         (followLinks ? HostStat(aside.c_str(), &now) : HostLstat(aside.c_str(), &now)) == 0;
-    // The rename itself changes the change time, but not the time of the last write: an
-    // edit that came after the last look at the file and before the rename shows there.
+    // An edit that came after the last look at the file and before the rename shows in the
+    // bytes, where they are compared; else in the time of the last write, which the rename
+    // itself leaves as it was (where the bytes are compared, the times cannot tell: FAT
+    // through FUSE stamps a renamed file anew).
+    bool sameTime =
+        now.st_mtim.tv_sec == file.st_mtim.tv_sec && now.st_mtim.tv_nsec == file.st_mtim.tv_nsec;
     bool same = looked && now.st_dev == file.st_dev && now.st_ino == file.st_ino &&
-                now.st_size == file.st_size && now.st_mtim.tv_sec == file.st_mtim.tv_sec &&
-                now.st_mtim.tv_nsec == file.st_mtim.tv_nsec &&
-                (!sameBytesAs || SameBytes(aside, *sameBytesAs));
+                now.st_size == file.st_size &&
+                (sameBytesAs ? SameBytes(aside, *sameBytesAs) : sameTime);
     if (same && HostUnlink(aside.c_str()) == 0) {
         ReleasePending();
         return Removal::Removed;

@@ -78,8 +78,8 @@ void PrintTo(const Cell& cell, std::ostream* out) {
 
 // The drive's first files: an old file a copy replaces, an old file in the folder a tagged
 // move replaces one in, a file moved within the drive and one moved off it.
-const std::vector<TreeItem> FirstFilesOfD = {
-    {"SUB/"}, {"B.MOD", 7}, {"SUB/Z.MOD", 5}, {"OLD.MOD", 3}, {"EDIT.MOD", 40}};
+const std::vector<TreeItem> FirstFilesOfD = {{"SUB/"},       {"B.MOD", 7},     {"SUB/Z.MOD", 5},
+                                             {"OLD.MOD", 3}, {"EDIT.MOD", 40}, {"KEPT.MOD", 8}};
 
 std::vector<TreeItem> Under(const std::string& folder, std::vector<TreeItem> items) {
     for (TreeItem& item : items) item.Path = folder + "/" + item.Path;
@@ -229,6 +229,7 @@ TEST_P(DriveMatrixTest, CopyMoveRenameDelete) {
     // An odd second, which FAT's 2-second times cannot hold.
     const struct timespec stamp[2] = {{1600000001, 0}, {1600000001, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, Host("c/SRC/A.MOD").c_str(), stamp, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, Host("d/KEPT.MOD").c_str(), stamp, 0), 0);
     StartIn("c/SRC");
     const Shown none, overwrite{OverwriteQuestion};
 
@@ -268,10 +269,15 @@ TEST_P(DriveMatrixTest, CopyMoveRenameDelete) {
         EXPECT_EQ(onD[twin], ReadHostFile("c/SRC/" + secondTwin));
     }
 
+    // Off the cell's file system, a file last written long ago (FAT through FUSE stamps a
+    // renamed file anew, also the source set aside for its removal).
+    Type("ld");
+    BarTo("KEPT.MOD");
+    EXPECT_EQ(Keys("myc:\\src\r"), none) << "move off the cell";
+
     // Off the cell's file system, the source saved over in place by another program between
     // the copy and the source's removal, its size and times kept: within FAT's 2-second
     // times, only its bytes tell. It stays, beside the copy of what was read.
-    Type("ld");
     BarTo("EDIT.MOD");
     const std::string edited = "EDITED" + Bytes(40).substr(6);
     bool saved = false;
@@ -324,7 +330,7 @@ TEST_P(DriveMatrixTest, CopyMoveRenameDelete) {
     std::map<std::string, std::string> wantC{{"A.MOD", Bytes(100)},        {"B.MOD", Bytes(200)},
                                              {"Song One.mod", Bytes(600)}, {"song.mod", Bytes(10)},
                                              {"SONG.MOD", Bytes(20)},      {"what?.mod", Bytes(30)},
-                                             {"EDIT.MOD", Bytes(40)}};
+                                             {"EDIT.MOD", Bytes(40)},      {"KEPT.MOD", Bytes(8)}};
     EXPECT_EQ(Contents("d"), wantD);
     EXPECT_EQ(Contents("c/SRC"), wantC);
     std::printf("cell %s: ran\n", cell.Name);
